@@ -1,5 +1,7 @@
 #include "gui/byid/list_operations.h"
 
+#include <algorithm>
+
 #include "core/text/long_string.h"
 #include "gui/byid/command_keys.h"
 #include "gui/byid/control_access.h"
@@ -17,6 +19,7 @@
 #include "gui/window/mac_window.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/scroll_view.h"
+#include "platform/appkit/window.h"
 
 namespace {
 
@@ -168,6 +171,22 @@ bool ListIsRowChecked(LMacWindow* window, int id, int row) {
 void ListScrollToRow(LMacWindow* window, int id, int row) {
   if (LCocoaListViewImpl* list = List(window, id))
     list->ScrollRowToVisible(row);
+}
+
+bool ListMenuPointOfRow(LMacWindow* window, int id, int row, gfx::Point* screen) {
+  LCocoaListViewImpl* list = List(window, id);
+  const appkit::Window* native = list ? list->GetWindow() : nullptr;
+  if (!native)
+    return false;
+  if (row >= 0)
+    list->ScrollRowToVisible(row);
+  // The list is flipped: its visible part's top is its least y.
+  const gfx::Rect visible = list->VisibleRect();
+  gfx::Point point{visible.MinX(), visible.MinY()};
+  if (row >= 0)
+    point.y = std::min(list->RectOfRow(row).MaxY(), visible.MaxY());
+  *screen = native->ConvertPointToScreen(list->ConvertPointToView(point, nullptr));
+  return true;
 }
 
 void ListEditSelectedRow(LMacWindow* window, int id, int column) {

@@ -7,6 +7,7 @@
 #include "gui/listview/list_view_columns.h"
 #include "gui/outline/outline_view_manager.h"
 #include "gui/paint/gui_color.h"
+#include "platform/graphics/geometry.h"
 
 class LListViewDropDownHandler;
 class LListViewExtColumnHandler;
@@ -53,6 +54,10 @@ void ListSetRowChecked(LMacWindow* window, int id, int row, bool checked);
 // False for a list without rows (the manager is not asked).
 bool ListIsRowChecked(LMacWindow* window, int id, int row);
 void ListScrollToRow(LMacWindow* window, int id, int row);
+// The screen point where a menu opened on the row from the keyboard goes: below the row, at its
+// left end, the row scrolled into view first; for no row (-1), the top-left corner of the list's
+// visible part. False when the list is in no window.
+bool ListMenuPointOfRow(LMacWindow* window, int id, int row, gfx::Point* screen);
 // The column of the first selected row; nothing without a selection.
 void ListEditSelectedRow(LMacWindow* window, int id, int column);
 void ListEditItem(LMacWindow* window, int id, int row, int column);

@@ -135,6 +135,14 @@ bool IsTextEditingKey(const appkit::Event& event) {
          (!EditAction(characters).empty() || characters == "z" || characters == "y");
 }
 
+bool IsContextMenuKey(const appkit::Event& event) {
+  const uint64_t held =
+      event.ModifierFlags() & (appkit::kShiftModifier | appkit::kControlModifier |
+                               appkit::kOptionModifier | appkit::kCommandModifier);
+  return (event.KeyCode() == appkit::kKeyF10 && held == appkit::kShiftModifier) ||
+         (event.KeyCode() == appkit::kKeyContextMenu && held == 0);
+}
+
 bool IsTextFirstResponder(const appkit::Window& window) {
   const appkit::Responder* first = window.FirstResponder();
   if (!first || first == &window)

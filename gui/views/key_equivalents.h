@@ -23,6 +23,10 @@ bool PerformKeyEquivalentCommon(appkit::View& view, const appkit::Event& event);
 // the text's ends.
 bool IsTextEditingKey(const appkit::Event& event);
 
+// Whether the key asks for the context menu of what has the keyboard, as the Linux desktops have
+// it: Shift+F10, or the Menu key alone.
+bool IsContextMenuKey(const appkit::Event& event);
+
 // Takes the edit focus from a multi-line edit, a field editor or a single-line field that is
 // being edited by making the window first responder (a field that refuses has its edit ended all
 // the same), so that a pending edit is committed before the command of a click runs; at most once

@@ -3,8 +3,8 @@
 // of the incoming sources), Ctrl with the word and end keys edit the notes and never reach the
 // menus, the player's Rewind button held for a second winds back a few seconds of the dictation
 // and stops on its release, the menu's Rewind and Fast Forward step, the transport row shows what
-// plays, and the speed keys step to whole multiples of 5 %. The sound plays on a virtual sound
-// card paced in real time.
+// plays, the speed keys step to whole multiples of 5 %, and Shift+F10 and the Menu key open the
+// rows' menu at the selected row. The sound plays on a virtual sound card paced in real time.
 
 // The main window's headers name members that Xlib defines as macros: they come first.
 #include "app/crash/crash_catching.h"
@@ -40,6 +40,7 @@
 #include "gui/byid/list_operations.h"
 #include "gui/byid/text_operations.h"
 #include "gui/edit/edit_view.h"
+#include "gui/listview/list_view.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/key_codes.h"
@@ -485,6 +486,84 @@ TEST_F(X11TypistKeysProgramTest, CtrlTextKeysInTheNotesEditTheTextAndNeverReachT
   EXPECT_NE(nullptr, window.selectedDictation) << "the dictation went";
   for (auto& [item, action] : wrapped)
     item->SetAction(std::move(action));
+}
+
+// Shift+F10 and the Menu key, with the keyboard in the list or in the notes, open the rows' context
+// menu at the selected row (its top-left corner at the row's left end, not at the pointer, which
+// stands in the screen's far corner); the keys then work the menu, Escape closes it and the list
+// keeps its selection. With no row selected, the load commands' menu opens at the list's top-left.
+TEST_F(X11TypistKeysProgramTest, ShiftF10AndTheMenuKeyOpenTheRowMenuAtTheSelectedRow) {
+  MainDialog& window = *program.window;
+  appkit::Window& native = *window.window;
+  appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
+  constexpr int kInformationCommand = 1034;  // the first item of the menu of selected rows
+  LCocoaListViewImpl* list = GetListViewOfControl(&window, kDictationListId);
+  ASSERT_NE(nullptr, list);
+  const std::vector<int> selected = SelectedDictationRows(&window);
+  ASSERT_EQ(1u, selected.size()) << "the tone dictation is the selected row";
+  const gfx::Rect rowRect = list->RectOfRow(selected.front());
+  const gfx::Point rowTopLeft =
+      tarvel::test::RootPixelOfViewPoint(&native, list, gfx::Point{rowRect.X(), rowRect.Y()});
+  const gfx::Point rowBottom =
+      tarvel::test::RootPixelOfViewPoint(&native, list, gfx::Point{rowRect.X(), rowRect.MaxY()});
+  const gfx::Point notes = program.ControlPixel(kNotesPaneId, 30, 8);
+  const struct {
+    const char* pressed;
+    bool inNotes;
+  } cases[] = {{"shift+F10", false}, {"Menu", false}, {"shift+F10", true}, {"Menu", true}};
+  PointerAway();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pressed) + (c.inNotes ? " in the notes" : " in the list"));
+    if (c.inNotes) {
+      ASSERT_TRUE(tarvel::test::ClickAtRootPixel(notes.x, notes.y));
+      ASSERT_TRUE(
+          RunLoopUntil([&] { return ControlHasFocus(&window, kNotesPaneId); }, kTypistWaitMs))
+          << "the click gave the notes the keyboard";
+      PointerAway();
+    } else {
+      ASSERT_TRUE(native.MakeFirstResponder(list)) << "the list takes the keyboard";
+    }
+    gfx::Rect menu;
+    bool rowMenu = false, closed = false;
+    tarvel::test::WhenMenuOpens([&](appkit::MenuTracker& tracker) {
+      menu = presenter.Screens().RootPixelsFromScreenRect(tracker.Windows()[0]->Frame());
+      for (const appkit::MenuLayout::Row& row : tracker.ViewOfLevel(0)->Layout().Rows())
+        rowMenu = rowMenu || (row.item && row.item->Tag() == kInformationCommand);
+      // Down and Up move in the menu, Escape closes it.
+      closed =
+          RunProgram({"xdotool", "key", "--delay", "40", "Down", "Up", "Escape"}).exitStatus == 0;
+    });
+    Keys(c.pressed);
+    ASSERT_TRUE(
+        RunLoopUntil([&] { return closed && !appkit::MenuTracker::Current(); }, kTypistWaitMs))
+        << "a menu opened on " << c.pressed << " and Escape closed it";
+    EXPECT_TRUE(rowMenu) << "the menu of the selected rows opened";
+    EXPECT_NEAR(menu.X(), rowTopLeft.x, 3) << "the menu stands at the row's left end";
+    EXPECT_GE(menu.Y(), rowTopLeft.y - 3) << "the menu's top at the row, not at the pointer";
+    EXPECT_LE(menu.Y(), rowBottom.y + 3) << "the menu's top at the row, not at the pointer";
+    EXPECT_EQ(selected, SelectedDictationRows(&window)) << "the list's selection moved";
+  }
+  // With no row selected the load commands' menu opens, as on a click, at the list's top-left.
+  ListSelectOnly(&window, kDictationListId, -1);
+  ASSERT_TRUE(native.MakeFirstResponder(list));
+  const gfx::Rect visible = list->VisibleRect();
+  const gfx::Point listTopLeft =
+      tarvel::test::RootPixelOfViewPoint(&native, list, gfx::Point{visible.X(), visible.Y()});
+  constexpr int kSyncCommand = 1021;  // the first of the load commands
+  gfx::Rect menu;
+  bool loadMenu = false;
+  tarvel::test::WhenMenuOpens([&](appkit::MenuTracker& tracker) {
+    menu = presenter.Screens().RootPixelsFromScreenRect(tracker.Windows()[0]->Frame());
+    for (const appkit::MenuLayout::Row& row : tracker.ViewOfLevel(0)->Layout().Rows())
+      loadMenu = loadMenu || (row.item && row.item->Tag() == kSyncCommand);
+    tracker.Cancel();
+  });
+  Keys("Menu");
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return loadMenu && !appkit::MenuTracker::Current(); }, kTypistWaitMs))
+      << "the load commands' menu opened on Menu with no row selected";
+  EXPECT_NEAR(menu.X(), listTopLeft.x, 3) << "at the list's left edge";
+  EXPECT_NEAR(menu.Y(), listTopLeft.y, 3) << "at the list's top";
 }
 
 // The Control menu's Rewind and Fast Forward, clicked: the position steps by the wind's step

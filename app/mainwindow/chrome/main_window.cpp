@@ -229,6 +229,10 @@ bool LMainWindow::OnKeyUp(const LKey& /*key*/) {
   return false;
 }
 
+bool LMainWindow::OnContextMenuKey() {
+  return false;
+}
+
 int LMainWindow::OpenPreferences(int /*page*/, int /*option*/) {
   return 0;
 }

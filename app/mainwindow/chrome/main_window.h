@@ -89,6 +89,9 @@ class LMainWindow : public LClientAreaWindow,
   virtual bool OnKeyDown(const LKey& key);
   // A key released in the window; true when taken.
   virtual bool OnKeyUp(const LKey& key);
+  // The context-menu key (Shift+F10, the Menu key) was pressed, also in a text control: true when
+  // the window opened a menu for it.
+  virtual bool OnContextMenuKey();
   // Opens the preferences at a page; 1 when they were accepted, else 0.
   virtual int OpenPreferences(int page, int option);
   // Makes the large toolbar from a table of items and the window's key map.

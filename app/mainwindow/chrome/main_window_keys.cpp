@@ -24,6 +24,10 @@ bool LMainWindow::FilterKeyEvent(appkit::Event& event) {
   appkit::Application& app = appkit::Application::Shared();
   if (app.ModalWindow())
     return true;
+  // The context-menu key opens the window's menu of what has the keyboard, from the notes too.
+  if (event.Type() == appkit::EventType::kKeyDown && !event.IsARepeat() &&
+      IsContextMenuKey(event) && OnContextMenuKey())
+    return false;
   // A focused text control keeps its typed keys and its editing keys (Ctrl+Y redoes in the
   // notes rather than syncing).
   const appkit::Window* keyWindow = app.KeyWindow();

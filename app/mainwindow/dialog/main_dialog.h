@@ -93,6 +93,9 @@ class MainDialog : public LMainWindow,
   void OnCommand(uint32_t command, uint64_t extraDetail) override;
   // A key for the window: ignored while busy, else the window's key map first.
   bool OnKeyDown(const LKey& key) override;
+  // With the keyboard in the list or the notes of this window, the context menu of the list's
+  // rows opens at the (first) selected row.
+  bool OnContextMenuKey() override;
   // Places the controls in a client area of width x height pixels; only when initialised and
   // not changing views.
   virtual void Layout(int width, int height);
@@ -696,6 +699,9 @@ class MainDialog : public LMainWindow,
   void ShowErrorBox(const char* text);
   // Publishes this window as the thread-message target, or withdraws it.
   void PublishThreadMessageTarget(bool publish);
+  // The context menu of the list's rows with its top-left corner at a screen point, or at the
+  // mouse when null.
+  void ShowDictationContextMenuAt(const gfx::Point* screen);
   void MarkInitialised() { state_ = MainDialogState::kInitialised; }
   // The selected dictation when it is the record at `path`, else null.
   Dictation* SelectedDictationAt(const char* path);

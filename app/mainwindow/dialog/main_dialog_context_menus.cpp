@@ -1,8 +1,8 @@
 // The pop-up menus of the main window: the column menu of the dictation list's header, the
 // context menu of its rows and the application's pop-up menu; and the click on a system
 // notification. Each menu is built from the current state when it is asked for, shown at the
-// mouse and released when it closes; its items send the window's command ids, and act on the rows
-// the menu was opened for.
+// mouse (the rows' menu, opened from the keyboard, at the selected row) and released when it
+// closes; its items send the window's command ids, and act on the rows the menu was opened for.
 
 #include <algorithm>
 #include <cstdio>
@@ -15,10 +15,14 @@
 #include "core/settings/settings_registry.h"
 #include "core/settings/split_test_flags.h"
 #include "dictation/record/dictation.h"
+#include "gui/byid/control_access.h"
 #include "gui/byid/list_operations.h"
+#include "gui/byid/text_operations.h"
+#include "gui/listview/list_view.h"
 #include "gui/menus/menu_holder.h"
 #include "gui/menus/popup_menu.h"
 #include "platform/appkit/menu.h"
+#include "platform/appkit/window.h"
 
 namespace {
 
@@ -87,12 +91,16 @@ class MenuRowsKeeper : public appkit::MenuDelegate {
   std::vector<std::string> keyFiles_;
 };
 
-void ShowAndRelease(MainDialog& window, LPopupMenu& menu) {
+// Shows the menu with its top-left corner at a screen point, or at the mouse when null.
+void ShowAndRelease(MainDialog& window, LPopupMenu& menu, const gfx::Point* screen = nullptr) {
   if (!menu.menu)
     return;
   MenuRowsKeeper keeper(window);
   menu.menu->SetDelegate(&keeper);
-  PopupMenuAtMouse(&menu, false);
+  if (screen)
+    ShowPopupMenuAtMouse(&menu, menu.window, nullptr, true, screen->x, screen->y);
+  else
+    PopupMenuAtMouse(&menu, false);
   menu.menu->SetDelegate(nullptr);
   menu.Release();
 }
@@ -170,6 +178,26 @@ void MainDialog::ShowColumnHeaderMenu() {
 }
 
 void MainDialog::ShowDictationContextMenu() {
+  ShowDictationContextMenuAt(nullptr);
+}
+
+bool MainDialog::OnContextMenuKey() {
+  const appkit::Window* native = window.get();
+  if (!native || !native->IsKeyWindow())
+    return false;
+  const appkit::Responder* first = native->FirstResponder();
+  const bool inList = first && first == GetListViewOfControl(this, kDictationListId);
+  if (!inList && !ControlHasFocus(this, kNotesPaneId))
+    return false;
+  const std::vector<int> rows = SelectedDictationRows(this);
+  gfx::Point at;
+  if (!ListMenuPointOfRow(this, kDictationListId, rows.empty() ? -1 : rows.front(), &at))
+    return false;
+  ShowDictationContextMenuAt(&at);
+  return true;
+}
+
+void MainDialog::ShowDictationContextMenuAt(const gfx::Point* screen) {
   const std::vector<int> rows = SelectedDictationRows(this);
   for (int row : rows) {
     if (!DictationOfRow(this, row))
@@ -187,7 +215,7 @@ void MainDialog::ShowDictationContextMenu() {
     dock.AddItem(1027, "Audio File Transfer Method...");
     menu.AddSubmenu(dock, "Transfer from Portable (Dock)");
   }
-  ShowAndRelease(*this, menu);
+  ShowAndRelease(*this, menu, screen);
 }
 
 void MainDialog::ShowApplicationMenu() {

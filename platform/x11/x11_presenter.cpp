@@ -203,6 +203,10 @@ void X11Presenter::GrabKeyboardForMenu(Window* window) {
   UpdateKeyboardGrab();
 }
 
+namespace {
+constexpr int64_t kKeyboardGrabRetryMs = 50;
+}  // namespace
+
 void X11Presenter::UpdateKeyboardGrab() {
   Display* display = connection_->XDisplay();
   const Window* model =
@@ -222,6 +226,19 @@ void X11Presenter::UpdateKeyboardGrab() {
   if (XGrabKeyboard(display, want, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess)
     keyboardGrabbed_ = want;
   XFlush(display);
+  // Another client (a window manager between two of its own steps) may hold the keyboard for a
+  // moment: the grab is asked for again until it is taken or no longer wanted.
+  if (!keyboardGrabbed_ && !keyboardGrabRetrying_) {
+    keyboardGrabRetrying_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    runloop::Main().PostDelayed(kKeyboardGrabRetryMs, [this, alive] {
+      if (alive.expired())
+        return;
+      keyboardGrabRetrying_ = false;
+      if (keyboardGrabWanted_ && !keyboardGrabbed_)
+        UpdateKeyboardGrab();
+    });
+  }
 }
 
 bool X11Presenter::HandleOutsidePointer(const XEvent& event) {

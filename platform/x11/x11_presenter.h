@@ -118,6 +118,9 @@ class X11Presenter : public Presenter {
   // The model window (number) the keyboard is to be grabbed for; 0 for none.
   int keyboardGrabWanted_ = 0;
   ::Window keyboardGrabbed_ = 0;
+  bool keyboardGrabRetrying_ = false;  // a retry of a refused grab is posted
+  // Dropped when the presenter goes, so that a posted retry finds it gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace appkit

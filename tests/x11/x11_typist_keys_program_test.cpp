@@ -820,6 +820,9 @@ TEST_F(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfT
     }
     RunLoopFor(static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(release - Clock::now()).count()));
+    // The hold is weighed up to the release the test sent: how long the stop then takes to be
+    // seen here is the test's own latency, not the wind's.
+    const Clock::time_point woundTo = Clock::now();
     EXPECT_EQ(0, RunProgram({"xdotool", "keyup", "F7"}).exitStatus);
     EXPECT_TRUE(RunLoopUntil(
         [&] {
@@ -828,7 +831,6 @@ TEST_F(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfT
         },
         kTypistWaitMs))
         << "the release ends the wind";
-    const Clock::time_point woundTo = Clock::now();
     if (picture == Picture::kPane) {
       EXPECT_GT(seen, 0) << "the pane showed the clip during the wind";
     }

@@ -3,7 +3,9 @@
 // bytes, libyuv's "ARGB"). Ours runs through LImageBuffer::ConvertFrom, libyuv through its
 // matching function, libswscale through a cached context at the same size (SWS_POINT, no
 // scaling). Times are CPU seconds of the whole process, medians of 5 runs; the table gives
-// megapixels per second and ours / peer (above 1: ours is faster).
+// megapixels per second and ours / peer (above 1: ours is faster). Then the video pane's road: a
+// 1280 x 720 4:2:0 picture scaled to 608 x 342 BGRA by nearest sampling in one pass, ours against
+// libswscale's SWS_POINT, in output megapixels per second.
 #include <benchmark/benchmark.h>
 #include <libyuv/convert.h>
 #include <libyuv/convert_argb.h>
@@ -16,6 +18,8 @@
 
 #include "bench/bench_support.h"
 #include "image/buffer/image_buffer.h"
+#include "image/format/pixel_formats.h"
+#include "image/scale/scale_yuv_nearest.h"
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -156,6 +160,46 @@ void BM_Convert(benchmark::State& state, Engine engine, Pair pair) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
 }
 
+constexpr int kPaneSourceWidth = 1280;
+constexpr int kPaneSourceHeight = 720;
+constexpr int kPaneWidth = 608;
+constexpr int kPaneHeight = 342;
+
+void BM_ScaleToPane(benchmark::State& state, Engine engine) {
+  std::mt19937 random(1);
+  LImageBuffer source;
+  LImageBuffer destination;
+  source.AllocateLike(LImageFormat::Make(kImageFormatYuv420, kPaneSourceWidth, kPaneSourceHeight),
+                      0, 0, 0);
+  destination.AllocateLike(LImageFormat::Make(kImageFormatBgra32, kPaneWidth, kPaneHeight), 0, 0,
+                           0);
+  uint8_t* data = source.GetWritablePlane();
+  for (uint64_t i = 0; data && i < source.GetByteSize(); ++i)
+    data[i] = uint8_t(random());
+  Planes in = PlanesOf(source);
+  Planes out = PlanesOf(destination);
+  SwsContext* context = nullptr;
+  if (engine == Engine::kSwscale) {
+    context = sws_getContext(kPaneSourceWidth, kPaneSourceHeight, AV_PIX_FMT_YUV420P, kPaneWidth,
+                             kPaneHeight, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+    const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(context, coefficients, 0, coefficients, 1, 0, 1 << 16, 1 << 16);
+  }
+  bool ok = true;
+  for (auto _ : state) {
+    if (engine == Engine::kOurs)
+      ok = ScalePlanarToBgraNearest(destination, source) == ImageResult::kDone;
+    else
+      ok = sws_scale(context, in.data, in.stride, 0, kPaneSourceHeight, out.data, out.stride) ==
+           kPaneHeight;
+    benchmark::DoNotOptimize(out.data[0]);
+  }
+  sws_freeContext(context);
+  if (!ok)
+    state.SkipWithError("scaling failed");
+  state.SetItemsProcessed(int64_t(state.iterations()) * kPaneWidth * kPaneHeight);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,6 +213,14 @@ int main(int argc, char** argv) {
           ->Repetitions(bench::kRuns)
           ->ReportAggregatesOnly(true);
     }
+  }
+  for (Engine engine : {Engine::kOurs, Engine::kSwscale}) {
+    const std::string name = std::string("ScaleToPane/") + kEngineNames[static_cast<int>(engine)];
+    benchmark::RegisterBenchmark(name.c_str(), BM_ScaleToPane, engine)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->Repetitions(bench::kRuns)
+        ->ReportAggregatesOnly(true);
   }
   bench::MedianRunsReporter reporter;
   if (!bench::RunRegisteredBenchmarks(&argc, argv, &reporter))
@@ -196,5 +248,20 @@ int main(int argc, char** argv) {
   }
   std::printf("(1920 x 1080, process CPU, medians of %d runs; ours/peer above 1: ours is faster)\n",
               bench::kRuns);
+  auto paneRate = [&](Engine e) {
+    const auto run =
+        reporter.medians.find(std::string("ScaleToPane/") + kEngineNames[static_cast<int>(e)]);
+    if (run == reporter.medians.end())
+      return 0.0;
+    const auto items = run->second.counters.find("items_per_second");
+    return items == run->second.counters.end() ? 0.0 : items->second / 1e6;
+  };
+  const double ours = paneRate(Engine::kOurs);
+  const double swscale = paneRate(Engine::kSwscale);
+  if (ours > 0)
+    std::printf(
+        "\n9 to 0 scaled 1280 x 720 -> %d x %d: ours %.1f MP/s, swscale %.1f MP/s, "
+        "ours/swscale %.2f\n",
+        kPaneWidth, kPaneHeight, ours, swscale, swscale > 0 ? ours / swscale : 0.0);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "core/system/system_info.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -80,4 +81,13 @@ bool GetSystemMailSettings(char* smtpHost, char* mailAccount) {
   if (mailAccount)
     mailAccount[0] = 0;
   return false;
+}
+
+int UsableProcessorCount() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+    return CPU_COUNT(&allowed);
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? int(online) : 1;
 }

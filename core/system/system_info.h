@@ -1,7 +1,7 @@
 #pragma once
 
-// Questions to the system about accessibility trust, device names and mail settings. Stateless;
-// any thread.
+// Questions to the system about accessibility trust, device names, mail settings and processors.
+// Stateless; any thread.
 
 // Names under which a device's product name is kept in its sysfs folder.
 inline constexpr char kUsbProductFile[] = "product";        // USB devices
@@ -24,3 +24,9 @@ void GetIoDeviceProductName(char* out, const char* deviceFolder);
 // The SMTP host and mail account that the desktop configures for the user (260 bytes each). This
 // system keeps no such settings: both stay empty and the result is false.
 bool GetSystemMailSettings(char* smtpHost, char* mailAccount);
+
+// How many processors this program may run on: its CPU affinity (a program pinned to one core, or
+// in a container limited to a set of cores, counts those), at least 1; the online count when the
+// affinity cannot be read. Decoders and encoders size their threads by it: more threads than cores
+// only add switching.
+int UsableProcessorCount();

@@ -1,12 +1,12 @@
 #include "export/encoders/ffmpeg_mpeg4_encoder.h"
 
 #include <pthread.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <mutex>
 
 #include "core/memory/memory.h"
+#include "core/system/system_info.h"
 #include "core/threads/thread.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 #include "video/media/ffmpeg_decoder_setup.h"
@@ -80,8 +80,8 @@ bool FfmpegMpeg4Encoder::Open(const VideoFrameDescription& description) {
 
   std::lock_guard<std::recursive_mutex> lock(FfmpegLibraryMutex);
   context->thread_count =
-      ThreadCount(GetAvailableMemory(), int(sysconf(_SC_NPROCESSORS_ONLN)),
-                  GetFfmpegOpenCodecCount(), LThread::GetThreadPriority(pthread_self()));
+      ThreadCount(GetAvailableMemory(), UsableProcessorCount(), GetFfmpegOpenCodecCount(),
+                  LThread::GetThreadPriority(pthread_self()));
   TagYuvMatrix(context);
   if (api.avcodec_open2(context, codec, nullptr) < 0) {
     api.avcodec_free_context(&context);

@@ -18,6 +18,7 @@
 #include "audio/processes/mp3_stream_encoder.h"
 #include "core/log/log.h"
 #include "core/memory/memory.h"
+#include "core/system/system_info.h"
 #include "core/threads/thread.h"
 #include "export/encoders/ffmpeg_ac3_encoder.h"
 #include "export/encoders/ffmpeg_video_encoder_base.h"
@@ -381,7 +382,7 @@ bool FfmpegEncodeJob::AddVideoStream(const VideoFrameDescription& frameFormat,
   if (divx)
     c->profile = FF_PROFILE_MPEG4_ADVANCED_SIMPLE;
 
-  const int processors = int(sysconf(_SC_NPROCESSORS_ONLN));
+  const int processors = UsableProcessorCount();
   {
     std::lock_guard<std::recursive_mutex> library(FfmpegLibraryMutex);
     c->thread_count = FfmpegDecoderThreadCount(codec->id, GetAvailableMemory(), processors,
@@ -603,7 +604,7 @@ bool FfmpegEncodeJob::OpenVideoEncoder(const AVCodec* codec) {
     c->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
   AVDictionary* options = nullptr;
   if ((videoCodecId_ == kCodecVp8 || videoCodecId_ == kCodecVp9) && api.av_dict_set) {
-    const int processors = int(sysconf(_SC_NPROCESSORS_ONLN));
+    const int processors = UsableProcessorCount();
     api.av_dict_set(&options, "quality", fastEncode_ ? "realtime" : "good", 0);
     const int cpuUsed = fastEncode_ ? std::min(processors, 8) : 1;
     api.av_dict_set(&options, "cpu-used", std::to_string(cpuUsed).c_str(), 0);

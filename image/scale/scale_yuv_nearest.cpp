@@ -1,37 +1,67 @@
 #include "image/scale/scale_yuv_nearest.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "image/buffer/image_buffer.h"
 #include "image/convert/convert_planes.h"
 #include "image/convert/packed_pixel.h"
-#include "image/convert/yuv_clamp_table.h"
 #include "image/convert/yuv_formulas.h"
 #include "image/format/pixel_formats.h"
 #include "image/scale/scale_nearest.h"
 
 namespace {
 
+// One output row from the luma, U and V samples it shows (gathered side by side): the same
+// arithmetic as the conversion's kernels, with the clamp as min/max so that the loop vectorises.
+template <const YuvCoefficients& K>
+void ConvertGatheredRow(const uint8_t* y,
+                        const uint8_t* u,
+                        const uint8_t* v,
+                        size_t n,
+                        uint8_t* out) {
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t luma = LumaTerm(K, y[i]);
+    const ChromaTerms chroma = ChromaTermsFor(K, u[i], v[i]);
+    const uint32_t r = uint32_t(std::clamp((luma + chroma.r) >> 10, 0, 255));
+    const uint32_t g = uint32_t(std::clamp((luma + chroma.g) >> 10, 0, 255));
+    const uint32_t b = uint32_t(std::clamp((luma + chroma.b) >> 10, 0, 255));
+    StoreWord32(out + i * 4, b | g << 8 | r << 16 | 0xffu << 24);
+  }
+}
+
 template <const YuvCoefficients& K>
 void SampleRows(const ConvertPlane& to,
                 const ConstPlanarPlanes& from,
                 const std::vector<int32_t>& columns,
                 const std::vector<int32_t>& rows) {
-  const uint8_t* clamp = YuvClampTable::Get();
-  constexpr uint64_t kBytes = kPackedPixelBytes<kImageFormatBgra32>;
+  const size_t n = columns.size();
+  std::vector<int32_t> chromaColumns(n);
+  for (size_t i = 0; i < n; ++i)
+    chromaColumns[i] = columns[i] / 2;
+  std::vector<uint8_t> gathered(n * 3);
+  uint8_t* const ys = gathered.data();
+  uint8_t* const us = ys + n;
+  uint8_t* const vs = us + n;
   for (size_t j = 0; j < rows.size(); ++j) {
+    uint8_t* out = to.Row(int64_t(j));
+    // A row that shows the same source row as the one above it is that row again.
+    if (j > 0 && rows[j] == rows[j - 1]) {
+      std::memcpy(out, to.Row(int64_t(j - 1)), n * 4);
+      continue;
+    }
     const int64_t sourceRow = rows[j];
     const uint8_t* luma = from.y.Row(sourceRow);
     const uint8_t* u = from.u.Row(sourceRow / 2);
     const uint8_t* v = from.v.Row(sourceRow / 2);
-    uint8_t* out = to.Row(int64_t(j));
-    for (size_t i = 0; i < columns.size(); ++i) {
-      const int32_t x = columns[i];
-      const RgbBytes rgb =
-          RgbFromTerms(clamp, LumaTerm(K, luma[x]), ChromaTermsFor(K, u[x / 2], v[x / 2]));
-      WritePackedPixel<kImageFormatBgra32>(out + i * kBytes, {rgb.r, rgb.g, rgb.b, 255});
+    for (size_t i = 0; i < n; ++i) {
+      ys[i] = luma[columns[i]];
+      us[i] = u[chromaColumns[i]];
+      vs[i] = v[chromaColumns[i]];
     }
+    ConvertGatheredRow<K>(ys, us, vs, n, out);
   }
 }
 

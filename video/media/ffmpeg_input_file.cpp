@@ -12,6 +12,7 @@
 
 #include "core/memory/memory.h"
 #include "core/settings/settings_registry.h"
+#include "core/system/system_info.h"
 #include "core/threads/thread.h"
 #include "image/format/ffmpeg_pixel_formats.h"
 #include "image/format/pixel_formats.h"
@@ -231,8 +232,8 @@ LVideoSource FfmpegInputFile::OpenVideoStream() {
   {
     std::lock_guard<std::recursive_mutex> lock(FfmpegLibraryMutex);
     context->thread_count = FfmpegDecoderThreadCount(
-        context->codec_id, GetAvailableMemory(), int(sysconf(_SC_NPROCESSORS_ONLN)),
-        GetFfmpegOpenCodecCount(), LThread::GetThreadPriority(pthread_self()));
+        context->codec_id, GetAvailableMemory(), UsableProcessorCount(), GetFfmpegOpenCodecCount(),
+        LThread::GetThreadPriority(pthread_self()));
     context->thread_type = ffmpeg::kDecoderThreadTypes;
   }
   ffmpeg::HandOverPictureBuffers(context);

@@ -690,7 +690,8 @@ class X11VideoWindProgramTest : public ::testing::Test {
 
 // F7 held for 4 s from 50 s winds a video dictation as far back as a sound dictation of the same
 // length (within a tenth), in the main window's pane and with the preview window open, and all
-// along the pane shows the colour of a position the sound was heard at in the last half second.
+// along the picture (the pane's, or the preview's) shows the colour of a position the sound was
+// heard at in the last half second.
 TEST_F(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfTheSound) {
   constexpr int64_t kFromMs = 50000;
   constexpr int64_t kLagMs = 500;
@@ -800,7 +801,7 @@ TEST_F(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfT
       const int shown = tarvel::test::ShownColour(pane, &pixels);
       heard.emplace_back(Clock::now(), heardMs());
       const Clock::duration unpainted = std::exchange(painted, Clock::now() - loop);
-      if (picture != Picture::kPane || shown < 0)
+      if (!video || shown < 0)
         continue;
       ++seen;
       // The colour's span meets the positions the sound was heard at in the last half second
@@ -815,7 +816,7 @@ TEST_F(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfT
       EXPECT_TRUE(int64_t{shown + 1} * kColourMs > earliest - kSlackMs &&
                   int64_t{shown} * kColourMs <= latest + kSlackMs)
           << "in the last " << kLagMs << " ms the sound was heard at " << latest << " to "
-          << earliest << " ms, the pane showed " << tarvel::test::ColourName(shown) << " ("
+          << earliest << " ms, the picture showed " << tarvel::test::ColourName(shown) << " ("
           << shown * kColourMs << " to " << (shown + 1) * kColourMs << " ms)";
     }
     RunLoopFor(static_cast<int>(
@@ -831,8 +832,8 @@ TEST_F(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfT
         },
         kTypistWaitMs))
         << "the release ends the wind";
-    if (picture == Picture::kPane) {
-      EXPECT_GT(seen, 0) << "the pane showed the clip during the wind";
+    if (video) {
+      EXPECT_GT(seen, 0) << "the picture showed the clip during the wind";
     }
     EXPECT_TRUE(woundFrom) << "the key started a wind";
     return {kFromMs - window.position,

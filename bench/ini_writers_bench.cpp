@@ -1,7 +1,9 @@
 // Several processes writing keys to one INI file at once, each write a locked rewrite of the file:
 // the total rate of writes, and the share of the slowest writer (its writes against the mean), so
 // that a writer starved by the others shows as a share far below 1. Each run gives every writer the
-// same span of time.
+// same span of time. Then reading one key of each of many records, as a list of dictations is
+// filled: the time per read must stay flat as the records grow from 500 to 4000 (the process keeps
+// every record it read, and a read that searched them all made the fill quadratic).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,5 +97,37 @@ BENCHMARK(BM_IniWriters)
     ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// Reads the "name" of each of `records` files once per iteration (each made once in a fresh
+// folder).
+void BM_IniReadsAcrossRecords(benchmark::State& state) {
+  const int records = int(state.range(0));
+  char folder[] = "/tmp/ini_records_XXXXXX";
+  if (!mkdtemp(folder)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  std::vector<std::string> paths;
+  for (int i = 0; i < records; ++i) {
+    paths.push_back(std::string(folder) + "/" + std::to_string(10000000 + i) + ".dat");
+    if (FILE* file = std::fopen(paths.back().c_str(), "w")) {
+      std::fprintf(file, "[file]\r\nname=record %d\r\n", i);
+      std::fclose(file);
+    }
+  }
+  char value[IniFile::kValueSize];
+  for (auto _ : state) {
+    for (const std::string& path : paths) {
+      IniFile::GetString(path.c_str(), "file", "name", "", value);
+      benchmark::DoNotOptimize(value);
+    }
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * records);
+  for (const std::string& path : paths)
+    unlink(path.c_str());
+  rmdir(folder);
+}
+
+BENCHMARK(BM_IniReadsAcrossRecords)->Arg(500)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/settings/ini_file_record.h"
 #include "core/settings/ini_section_snapshot.h"
@@ -29,21 +31,25 @@ class IniFileCache {
   }
 
   // The record of `path`, made (empty, never read) when there is none. Paths compare byte for
-  // byte: on this system two names that differ in case are two files.
+  // byte: on this system two names that differ in case are two files. Found through an index by
+  // path: the cache keeps every record the program has read, thousands where a list of old
+  // dictations is filled, and a search along the list made that fill quadratic.
   IniFileRecord* Find(const char* path, bool create) {
-    for (IniFileRecord* record = records.head; record; record = record->next) {
-      if (strcmp(record->path, path) == 0)
-        return record;
-    }
+    const auto found = byPath.find(std::string_view(path));
+    if (found != byPath.end())
+      return found->second;
     if (!create)
       return nullptr;
     IniFileRecord* record = new IniFileRecord(path);
     records.PushFront(record);
+    byPath.emplace(std::string_view(record->path), record);
     return record;
   }
 
   LLockObject lock;
   LList<IniFileRecord> records;
+  // Keys view each record's own path, which lives as long as the record (the program).
+  std::unordered_map<std::string_view, IniFileRecord*> byPath;
 };
 
 IniFileCache& Cache() {

@@ -242,7 +242,8 @@ TEST(OpenSoundFormats, Ds2DecodesThroughTheDefaultServices) {
 // The chunks that writers and recorders leave and every player reads: a streaming recorder's
 // "data" length of 0, an ID3v1 tag appended after the RIFF form, a list after odd samples without
 // their pad byte, padding cut short at the end, a list claiming 2 GB after the samples. Each loads
-// with the plain file's frames: Microsoft ADPCM through FFmpeg, PCM through our own reader.
+// with the plain file's frames: Microsoft ADPCM, Yamaha ADPCM, G.726 and G.722 through FFmpeg, PCM
+// through our own reader.
 TEST(OpenSoundFormats, RecordersWaveVariantsLoadWithThePlainFilesFrames) {
   const std::vector<uint8_t> id3v1 = [] {
     std::vector<uint8_t> tag = {'T', 'A', 'G'};
@@ -267,20 +268,29 @@ TEST(OpenSoundFormats, RecordersWaveVariantsLoadWithThePlainFilesFrames) {
       {"huge_info_after", Change::kAppended, &hugeInfo},
   };
   // Our reader reads what follows the samples as FFmpeg does: of PCM only the streaming recorder's
-  // length needs reading (odd PCM samples hold a frame less).
+  // length needs reading (odd PCM samples hold a frame less). The codecs without blocks lose
+  // samples with a byte, so they take the variants that keep every byte of the samples.
+  enum class Variants { kAll, kStreamedOnly, kWholeSamples };
   struct Encoding {
     const char* name;
-    const char* sox;
-    const char* bits;
-    size_t variants;
+    std::vector<std::string> ffmpeg;
+    Variants variants;
   };
-  const Encoding encodings[] = {{"adpcm", "ms-adpcm", "4", std::size(variants)},
-                                {"pcm", "signed", "16", 1}};
+  const Encoding encodings[] = {
+      {"adpcm", {"-ar", "8000", "-c:a", "adpcm_ms"}, Variants::kAll},
+      {"pcm", {"-ar", "8000", "-c:a", "pcm_s16le"}, Variants::kStreamedOnly},
+      {"yamaha", {"-ar", "8000", "-c:a", "adpcm_yamaha"}, Variants::kWholeSamples},
+      {"g726", {"-ar", "8000", "-c:a", "g726", "-b:a", "32k"}, Variants::kWholeSamples},
+      {"g722", {"-ar", "16000", "-c:a", "g722"}, Variants::kWholeSamples},
+  };
   for (const Encoding& encoding : encodings) {
     SCOPED_TRACE(encoding.name);
     const std::string plain = TempPath(std::string(encoding.name) + ".wav");
-    ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-c", "1", "-e", encoding.sox, "-b", encoding.bits,
-                        plain, "synth", "0.5", "sine", "300"}));
+    std::vector<std::string> args = {"-f",  "lavfi", "-i", "sine=frequency=300:duration=0.5",
+                                     "-ac", "1"};
+    args.insert(args.end(), encoding.ffmpeg.begin(), encoding.ffmpeg.end());
+    args.push_back(plain);
+    ASSERT_TRUE(RunFfmpeg(args));
     LSoundSource source;
     ASSERT_EQ(OpenSoundFile(&source, plain.c_str(), nullptr, true, ""), 0);
     const int64_t plainFrames = source->GetLength();
@@ -290,8 +300,10 @@ TEST(OpenSoundFormats, RecordersWaveVariantsLoadWithThePlainFilesFrames) {
     const size_t data =
         size_t(std::search(bytes.begin(), bytes.end(), kData, kData + 4) - bytes.begin());
     ASSERT_LT(data + 8, bytes.size());
-    for (size_t i = 0; i < encoding.variants; ++i) {
-      const Variant& v = variants[i];
+    for (const Variant& v : variants) {
+      if ((encoding.variants == Variants::kStreamedOnly && v.change != Change::kStreamed) ||
+          (encoding.variants == Variants::kWholeSamples && v.change == Change::kOddWithoutPad))
+        continue;
       SCOPED_TRACE(v.name);
       std::vector<uint8_t> changed = bytes;
       if (v.change == Change::kStreamed) {

@@ -3,8 +3,8 @@
 // SIGTERM ends the program with its state saved, also when the intake is held where nothing can
 // cancel it; an SMTP relay that accepts and never greets holds a dispatch's send, yet the
 // "Sending Email" window is drawn, the main window redraws what it uncovers, Escape ends the send,
-// and Ctrl+Q cancels it and quits. Where the buttons lie is measured on windows of this process
-// laid out by the same code at the same sizes.
+// and Ctrl+Q is refused while the dispatch dialog stands beneath it. Where the buttons lie is
+// measured on windows of this process laid out by the same code at the same sizes.
 
 // The SMTP peer reaches the TLS headers, which name things Xlib defines as macros: it comes first.
 #include "tests/support/smtp_peer_for_testing.h"

@@ -851,6 +851,10 @@ TEST_F(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfT
   for (const Picture picture : {Picture::kPane, Picture::kPreview}) {
     const Wind video = windBack(picture);
     const double videoShare = video.woundMs / ramped(video.heldSeconds);
+    std::printf("%s: wound %lld ms in %.2f s (the sound dictation %lld ms in %.2f s)\n",
+                picture == Picture::kPane ? "pane" : "preview",
+                static_cast<long long>(video.woundMs), video.heldSeconds,
+                static_cast<long long>(sound.woundMs), sound.heldSeconds);
     EXPECT_NEAR(videoShare, soundShare, soundShare / 10)
         << "the video dictation wound back " << video.woundMs << " ms in " << video.heldSeconds
         << " s in the " << (picture == Picture::kPane ? "pane" : "preview")

@@ -15,6 +15,7 @@
 namespace {
 
 std::atomic<bool> g_failNextCreate{false};
+std::atomic<void (*)()> g_beforeEndedSignal{nullptr};
 // Runs launched whose thread has not yet finished with its object.
 std::atomic<int> g_runsInProgress{0};
 
@@ -108,6 +109,10 @@ void LThread::Start(int newPriority) {
     return;
   }
   stopSignal.Reset();
+  // The run before sets its ended signal after it let go of the lock: that set must land before
+  // this reset, or a StopAndWait of the new run would find it and return while the run goes on.
+  if (launched)
+    (void)endedSignal.Wait(-1);
   endedSignal.Reset();
   runningSignal.Reset();
   priority = newPriority;
@@ -115,6 +120,7 @@ void LThread::Start(int newPriority) {
     lock.Unlock();
     return;
   }
+  launched = true;
   // The new thread takes the lock only after Run, so waiting under it cannot deadlock.
   // The wait polls the pipe only; IsSet orders the new thread's start before what follows.
   if (WaitFd(static_cast<LPipePair>(runningSignal)) == kWaitReady)
@@ -150,6 +156,8 @@ void LThread::EndRun() {
   thread = 0;
   machThread = -1;
   lock.Unlock();
+  if (void (*hook)() = g_beforeEndedSignal.load())
+    hook();
   endedSignal.Set();
   g_runsInProgress.fetch_sub(1);
 }
@@ -239,6 +247,11 @@ int LThread::WaitFds(LPollSet* set, int ms) {
 
 void LThread::SetCurrentThreadTag(const char* tag) {
   ThreadTagTable::SetCurrentThreadTag(tag);
+}
+
+ScopedRestore LThread::BeforeEndedSignalForTesting(void (*hook)()) {
+  g_beforeEndedSignal = hook;
+  return ScopedRestore([] { g_beforeEndedSignal = nullptr; });
 }
 
 ScopedRestore LThread::FailNextCreateForTesting() {

@@ -78,6 +78,9 @@ class LThread : public LWaitInterface {
   // Makes the next thread creation fail, as when the system has no threads left; the returned
   // restorer withdraws the failure when no creation has taken it.
   static ScopedRestore FailNextCreateForTesting();
+  // Runs `hook` on every ending run's thread after it cleared the run's state and before it sets
+  // the ended signal (the moment a Start of the next run may come); the restorer removes it.
+  static ScopedRestore BeforeEndedSignalForTesting(void (*hook)());
 
  protected:
   // Under `lock`: the run's thread is launched on `entry`; on failure `started` is cleared.
@@ -94,6 +97,7 @@ class LThread : public LWaitInterface {
   pid_t machThread = -1;           // kernel thread id of the running thread, -1 when none
   int priority = kPriorityNormal;  // given to the last Start
   bool started = false;            // from Start until Run has returned
+  bool launched = false;           // a run was launched: its end sets (or has set) endedSignal
   LSignalObject stopSignal;
   LSignalObject endedSignal;
   LSignalObject runningSignal;  // stays set after Run returns, until the next Start

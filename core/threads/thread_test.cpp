@@ -154,6 +154,53 @@ TEST(Thread, DestroyingWaitsForARunThatIgnoresStop) {
   EXPECT_TRUE(finished.load());
 }
 
+// The ending of the first run of the restart test: it holds its ended signal back until the
+// second Start is on its way, and then a little longer, so that a Start that did not wait for it
+// would reset the signal first and have the late set land on the new run.
+std::atomic<bool> g_secondStartComing{false};
+std::atomic<bool> g_firstEndReleased{false};
+
+void HoldFirstEnd() {
+  if (g_firstEndReleased.load())
+    return;
+  for (int i = 0; i < 10000 && !g_secondStartComing.load(); ++i)
+    usleep(1000);
+  usleep(50 * 1000);
+  g_firstEndReleased = true;
+}
+
+// The second run waits for its stop and then takes a moment before it ends.
+void EndsSlowlyAfterTheFirstRun(TestThread* thread) {
+  if (thread->runs.load() == 1)
+    return;
+  thread->reached.Set();
+  (void)thread->Sleep();
+  usleep(20 * 1000);
+}
+
+// A thread started again the moment its run before cleared its state, before that run set its
+// ended signal: a StopAndWait of the new run still waits until the new run has ended.
+TEST(Thread, AStopAfterARestartWaitsForTheNewRun) {
+  g_secondStartComing = false;
+  g_firstEndReleased = false;
+  const ScopedRestore hold = LThread::BeforeEndedSignalForTesting(HoldFirstEnd);
+  TestThread thread(EndsSlowlyAfterTheFirstRun);
+  thread.Start();
+  for (int i = 0; i < 10000 && thread.IsStarted(); ++i)
+    usleep(1000);
+  ASSERT_FALSE(thread.IsStarted()) << "the first run did not end within 10 s";
+  g_secondStartComing = true;
+  thread.Start();
+  ASSERT_TRUE(thread.reached.Wait(10000)) << "the second run did not begin within 10 s";
+  for (int i = 0; i < 10000 && !g_firstEndReleased.load(); ++i)
+    usleep(1000);
+  ASSERT_TRUE(g_firstEndReleased.load()) << "the first run's end was not let go within 10 s";
+  usleep(10 * 1000);  // the first run's set follows its release at once
+  thread.StopAndWait();
+  EXPECT_FALSE(thread.IsStarted()) << "StopAndWait returned while the second run went on";
+  EXPECT_EQ(2, thread.runs.load());
+}
+
 TEST(Thread, FailedCreationLeavesNothingStartedAndTheLockFree) {
   TestThread thread(WaitForGate);
   const ScopedRestore noThread = LThread::FailNextCreateForTesting();

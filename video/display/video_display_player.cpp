@@ -142,9 +142,9 @@ void TVVideoDisplayPlayer::Pause() {
   if (flavour_ == Flavour::kWindow || SoundValid()) {
     // The sound stops with the picture; a still asked for before the pause is still shown.
     RequestStop();
-    // The pause stands where the sound was heard: the position the thread last posted is as old
-    // as the decode it made since, seconds of a wind where a key frame decodes slowly.
-    const int32_t rate = SoundValid() ? soundSource_.GetRate() : 0;
+    // A wind's pause stands where its sound was heard: the position the thread last posted is as
+    // old as the key frame it decoded since, seconds of a fast wind where one decodes slowly.
+    const int32_t rate = keyFramesOnly_ && SoundValid() ? soundSource_.GetRate() : 0;
     const int64_t heardMs =
         rate > 0 && soundPlayer_.output.flags.load() == LSoundPlayerLLCA::kRunning
             ? FramesToMs(soundPlayer_.output.GetHeardPosition(), rate)

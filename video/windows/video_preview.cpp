@@ -355,12 +355,6 @@ void LVideoPreview::PlayPause() {
   wasPlaying_ = false;
   if (player_.IsRunning()) {
     player_.Pause();
-    // Paused where its sound was heard, now: what is done next starts from there, not from the
-    // last position the player's thread reported.
-    if (!holding_) {
-      position = std::clamp<int64_t>(player_.GetPosition(), 0, std::max<int64_t>(length, 0));
-      SetPosition(position);
-    }
     ShowPlayImage(false);
     return;
   }

@@ -117,8 +117,13 @@ bool TVVideoPreviewDlg::EndWind(const std::function<void()>& build) {
   if (!winding_)
     return false;
   winding_ = false;
-  if (IsRunning())
+  if (IsRunning()) {
     SendPreviewCommand(kPlayPauseCommand);
+    // The wind ends where its sound was heard, which the pause took (the last position the
+    // player reported may be a key frame's decode older).
+    position = std::clamp<int64_t>(Player().GetPosition(), 0, std::max<int64_t>(length, 0));
+    SetPosition(position);
+  }
   Player().SetKeyFramesOnly(false);
   ReplaceSound([&] {
     build();

@@ -186,14 +186,20 @@ void TVVideoDisplayPlayer::Seek(int64_t ms) {
         soundPlayer_.output.RefillAfterSeek();
     }
   }
-  Hand([ms](Job& job) { job.stillMs = ms; });
+  Hand([this, ms](Job& job) {
+    job.stillMs = ms;
+    position_ = ms;  // again under the job's lock: a still the thread is showing yields to it
+  });
 }
 
 void TVVideoDisplayPlayer::ShowFrameAt(int64_t ms) {
   if (playing_ || videoSource_.HasError())
     return;
   position_ = ms;
-  Hand([ms](Job& job) { job.stillMs = ms; });
+  Hand([this, ms](Job& job) {
+    job.stillMs = ms;
+    position_ = ms;  // again under the job's lock: a still the thread is showing yields to it
+  });
 }
 
 bool TVVideoDisplayPlayer::TakeJob(int64_t* moveToMs, bool* play) {
@@ -277,7 +283,12 @@ void TVVideoDisplayPlayer::ShowStill(int64_t ms) {
     frame.image.MakeEmpty();
   else if (display_)
     handedMs_ = frame.time;
-  position_ = ms;
+  {
+    // A newer move (Seek sets the position as it hands it over) is not overwritten by this one.
+    LAutoLock hold(jobLock_);
+    if (!newWork_.load())
+      position_ = ms;
+  }
   if (display_)
     (void)display_->PresentFrame(frame.image);
   frame.image.ReleaseStore();

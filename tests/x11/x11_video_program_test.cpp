@@ -162,10 +162,11 @@ void StartOnTheClipWithTheUndockIcon(int secondsEach,
                                      WindowGeometry* program,
                                      Places* places,
                                      std::string* capture,
-                                     const std::string& size = "160x120") {
+                                     const std::string& size = "160x120",
+                                     int keyFrameEvery = 0) {
   LCommandHandlerList::Install();
   tarvel::test::SetUpStoreFoldersForTesting();
-  const std::string clip = MakeColourClip("clip.mp4", secondsEach, size);
+  const std::string clip = MakeColourClip("clip.mp4", secondsEach, size, keyFrameEvery);
   *capture = TempPath("heard.wav");
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
   setenv("TARVEL_VIRTUAL_AUDIO_WAV", capture->c_str(), 1);
@@ -854,18 +855,22 @@ int64_t TitlePositionMs(const std::string& title) {
 // where the wind ends (or one of the two after it: at eight times a colour lasts under 0.4 s, and
 // on a loaded machine the release takes that long to arrive), and the pane stands on that colour
 // afterwards. A picture that ran backwards at the wind's
-// start speed while the sound winds up to eight times is seconds behind at the release.
+// start speed while the sound winds up to eight times is seconds behind at the release. Each colour
+// starts with a key frame: a wind shows the key frame of the group of pictures its sound is in, and
+// where ffmpeg's own choice put none at a colour's start that key frame was the colour before,
+// which the frames after it reach only as fast as a loaded machine decodes them.
 TEST(X11VideoProgramTest, AHeldRewindShowsThePictureOfThePositionTheSoundIsAt) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
   constexpr int kColourMs = 3000;
+  constexpr int kFrameMs = 40;  // 25 frames a second
   constexpr int64_t kClipMs = int64_t{kColourMs} * tarvel::test::kColourCount;
   ProgramStopper stopper{0};
   WindowGeometry program;
   Places places;
   std::string capture;
-  ASSERT_NO_FATAL_FAILURE(
-      StartOnTheClipWithTheUndockIcon(kColourMs / 1000, &stopper, &program, &places, &capture));
+  ASSERT_NO_FATAL_FAILURE(StartOnTheClipWithTheUndockIcon(
+      kColourMs / 1000, &stopper, &program, &places, &capture, "160x120", kColourMs / kFrameMs));
   int pixels = 0;
   ASSERT_TRUE(RunLoopUntil([&] { return ShownColour(program, &pixels) == 0; }, kProgramWaitMs));
   ASSERT_TRUE(

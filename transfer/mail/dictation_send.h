@@ -3,6 +3,12 @@
 struct EmailMessage;
 class LWaitInterface;
 
+// What the user is told of a message that could not be sent when the send itself said nothing (a
+// mail server that went silent or closed the connection).
+inline constexpr char kEmailNotSentText[] =
+    "The email could not be sent. Please click Email Settings and confirm that all settings are "
+    "correct.";
+
 // Sends a message by the method of the "Email" settings: the desktop mail program ("UseAppleMail",
 // on while absent), the sendmail tool ("UseSendMail") or SMTP (the relay of "MailSMTPHost" while
 // "UseSMTPHost" is on, else straight to the recipients' mail exchangers). Results: 0 sent (or,

@@ -83,10 +83,11 @@ class SendEmailTask : public LProgressTask {
       : LProgressTask("Sending Email"), message_(message), record_(record) {}
   int Operation() override {
     SendFailureLog log(this, "Dispatching", record_);
-    const int result = EmailDictation(&log, message_);
+    std::string refusal;
+    const int result = EmailDictation(&log, message_, &refusal);
     reported = log.Reported();
     // A failure the send did not tell is told by the dialog, in these words.
-    return log.Finish(result, message_.To, "", kEmailNotSentText);
+    return log.Finish(result, message_.To, refusal, kEmailNotSentText);
   }
   // Whether the send told the user of a failure itself.
   bool reported = false;

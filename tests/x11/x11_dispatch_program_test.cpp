@@ -416,7 +416,8 @@ TEST(X11DispatchProgramTest, AFailedForwardTellsItsCauseAndTheDailyLogKeepsIt) {
 }
 
 // A dispatch whose recipient the relay refuses, clicked in the running program: once the box is
-// answered, the daily log holds the failure with the dictation, the address and the cause.
+// answered, the daily log holds the failure with the dictation, the address, the cause and the
+// relay's reply.
 TEST(X11DispatchProgramTest, AFailedDispatchIsWrittenToTheDailyLog) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
@@ -433,7 +434,10 @@ TEST(X11DispatchProgramTest, AFailedDispatchIsWrittenToTheDailyLog) {
   EXPECT_TRUE(RunLoopUntil([&] { return ProgramLog().find(logged) != std::string::npos; },
                            kDispatchProgramWaitMs))
       << "the daily log never told of the failure: " << ProgramLog();
-  EXPECT_NE(ProgramLog().find("(550): doctor@example.org"), std::string::npos) << ProgramLog();
+  EXPECT_NE(
+      ProgramLog().find("(550): doctor@example.org (the server answered \"550 no such user\")"),
+      std::string::npos)
+      << ProgramLog();
   EXPECT_FALSE(relay.HasMessage(1));
 }
 

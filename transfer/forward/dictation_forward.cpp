@@ -203,11 +203,13 @@ int ForwardToFolder(LWaitInterface* progress,
   return Fail(progress, failure);
 }
 
+// `*detail` tells what the mail server answered when its refusal ended the send.
 int ForwardByEmail(LWaitInterface* progress,
                    Dictation* record,
                    const std::string& to,
                    const char* path,
-                   const char* fileName) {
+                   const char* fileName,
+                   std::string* detail) {
   ApplyEmailFirstUseDefaults();
   char from[SettingsRegistry::kValueSize] = {};
   SettingsRegistry::GetUserString("Email", "ReplyToEmail", "", from);
@@ -229,7 +231,7 @@ int ForwardByEmail(LWaitInterface* progress,
   message.Body = body.c_str();
   message.Attachments = attachments;
   message.AttachmentCount = 1;
-  return EmailDictation(progress, message);
+  return EmailDictation(progress, message, detail);
 }
 
 // Sends the DCT copy at `path` by `method` to `destination` (ForwardDestination) and notes there
@@ -252,7 +254,7 @@ int SendDctCopy(LWaitInterface* progress,
       // The desktop mail program only takes the message; the user sends it from there.
       if (EmailGoesToMailProgram())
         status = "Handed to the mail program for ";
-      result = ForwardByEmail(progress, record, destination, path, fileName);
+      result = ForwardByEmail(progress, record, destination, path, fileName, detail);
       *handedOver = result == kResultDone && EmailGoesToMailProgram();
       break;
     case kForwardToFolder:

@@ -382,7 +382,7 @@ TEST_F(DictationForwardTest, FailuresAreReportedOnceLoggedAndLeaveTheStatus) {
        "require a username or password. Please check address again and see Email Settings. "
        "(550): nobody@example.org",
        "nobody@example.org",
-       ""},
+       " (the server answered \"550 no such user\")"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

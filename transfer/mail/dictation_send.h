@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 struct EmailMessage;
 class LWaitInterface;
 
@@ -12,9 +14,12 @@ inline constexpr char kEmailNotSentText[] =
 // Sends a message by the method of the "Email" settings: the desktop mail program ("UseAppleMail",
 // on while absent), the sendmail tool ("UseSendMail") or SMTP (the relay of "MailSMTPHost" while
 // "UseSMTPHost" is on, else straight to the recipients' mail exchangers). Results: 0 sent (or,
-// for the mail program, handed to it), 1 cancelled, 2 failed (reported through `wait`). Runs on
+// for the mail program, handed to it), 1 cancelled, 2 failed (reported through `wait`; a mail
+// server's refusal that ended the send in `*refusal` when given, as SmtpSendMail tells it). Runs on
 // the sending thread.
-[[nodiscard]] int EmailDictation(LWaitInterface* wait, const EmailMessage& message);
+[[nodiscard]] int EmailDictation(LWaitInterface* wait,
+                                 const EmailMessage& message,
+                                 std::string* refusal = nullptr);
 
 // Whether EmailDictation hands messages to the desktop mail program (which the user sends from)
 // rather than sending them.

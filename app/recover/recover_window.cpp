@@ -63,13 +63,21 @@ const LVColDynamicGlobal kColumns[] = {{"Dictation Name", 25, 0, false},
                                        {"Notes", 100, 0, true},
                                        {nullptr, -1, 0, false}};
 
+// Picture ids of the toolbar's items.
+constexpr int kPlayPicture = 450;
+constexpr int kRecoverPicture = 451;
+constexpr int kDeletePicture = 452;
+constexpr int kFindPicture = 453;
+
 const LToolBar::ToolBarItem kToolbar[] = {
-    {0, RecoverWindow::kPlayCommand, 0, "Play", "Play", "Play selected dictation"},
-    {0, RecoverWindow::kRecoverCommand, 0, "Recover", "Recover", "Recover selected dictation(s)"},
+    {0, RecoverWindow::kPlayCommand, kPlayPicture, "Play", "Play", "Play selected dictation"},
+    {0, RecoverWindow::kRecoverCommand, kRecoverPicture, "Recover", "Recover",
+     "Recover selected dictation(s)"},
     {6, 0, 0, nullptr, nullptr, nullptr},
-    {0, RecoverWindow::kDeleteCommand, 0, "Delete", "Delete", "Delete selected dictation(s)"},
+    {0, RecoverWindow::kDeleteCommand, kDeletePicture, "Delete", "Delete",
+     "Delete selected dictation(s)"},
     {6, 0, 0, nullptr, nullptr, nullptr},
-    {0, RecoverWindow::kFindCommand, 0, "Find", "Find", "Find a dictation"},
+    {0, RecoverWindow::kFindCommand, kFindPicture, "Find", "Find", "Find a dictation"},
 };
 
 // The maker's pages of the help menu.
@@ -94,6 +102,10 @@ std::string NotesColumnText(const LLongString& notes) {
 }
 
 }  // namespace
+
+std::span<const LToolBar::ToolBarItem> RecoverWindow::ToolbarItems() {
+  return kToolbar;
+}
 
 RecoverWindow::RecoverWindow(RecoverWindowOwner* owner) : owner_(owner) {
   std::snprintf(toolbar_.settingsName, sizeof toolbar_.settingsName, "%s", kToolbarName);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "dictation/list/dictation_list.h"
 #include "gui/keys/key_handler.h"
@@ -51,6 +52,8 @@ class RecoverWindow : public LWindow {
   // Columns; the notes column shows at most this many bytes.
   static constexpr int kNotesColumn = 3;
   static constexpr size_t kNotesColumnBytes = 128;
+  // The toolbar's items (the help item is added when the toolbar is made).
+  static std::span<const LToolBar::ToolBarItem> ToolbarItems();
 
   explicit RecoverWindow(RecoverWindowOwner* owner);
   ~RecoverWindow() override;

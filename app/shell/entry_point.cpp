@@ -74,9 +74,13 @@ void CreateProgramWideObjects() {
 }
 
 void StartPlatformServices() {
+  // Without a display the program runs headless; one named that cannot be opened is said, or the
+  // user would wait for a window that never comes.
   const char* display = getenv("DISPLAY");
-  if (display && display[0])
-    (void)appkit::X11Presenter::Start();  // without a server the program runs headless
+  if (display && display[0] && !appkit::X11Presenter::Start())
+    fprintf(stderr,
+            "Tarvel: the X display \"%s\" could not be opened; Tarvel runs without a window.\n",
+            display);
   InstallIconThemePictures();
   TransferNetworkServices::InstallAtStartUp();
   SetServerProgramVersion(ProgramVersion());  // the dictation server's User-Agent

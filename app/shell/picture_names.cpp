@@ -106,6 +106,11 @@ constexpr PictureName kPictureNames[] = {
     {"444", "go-up", kSmallPx},
     {"445", "folder", kSmallPx},
     {"446", "text-x-generic", kSmallPx},
+    // The Recover window's toolbar (play, recover, delete, find).
+    {"450", "media-playback-start", kToolbarPx},
+    {"451", "document-revert", kToolbarPx},
+    {"452", "edit-delete", kToolbarPx},
+    {"453", "edit-find", kToolbarPx},
 };
 
 std::unique_ptr<icontheme::IconTheme> g_theme;

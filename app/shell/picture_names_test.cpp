@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/mainwindow/chrome/main_toolbar_tables.h"
 #include "app/mainwindow/dialog/dictation_list_view.h"
 #include "app/mainwindow/dialog/main_dialog_controls.h"
+#include "app/recover/recover_window.h"
+#include "app/transfer/ftp_explorer_window.h"
 #include "controllers/manager/inp_dev_manager_impl.h"
 #include "gui/images/gui_image.h"
 #include "gui/images/resource_image.h"
@@ -20,18 +23,24 @@ namespace {
 using tarvel::test::RunTool;
 using tarvel::test::TempPath;
 
-// Every picture id that the toolbars, the player row and the list show.
-std::vector<int> PicturesOfTheMainWindow() {
+// Every picture id that the program's toolbars (the main window's, the Recover window's and the
+// FTP explorer's), the player row and the list show. A toolbar button without a picture id shows
+// none: every button has one.
+std::vector<int> PicturesOfTheProgramsWindows() {
   std::vector<int> ids;
   LToolBar::ToolBarItem large[kLargeToolbarItemCount];
   FillLargeToolbarTable(large, LargeToolbarVariants{});
-  for (const LToolBar::ToolBarItem& item : large)
-    if (item.icon > 0)
+  const std::span<const LToolBar::ToolBarItem> toolbars[] = {
+      large, std::span(SmallToolbarTable(), kSmallToolbarItemCount), RecoverWindow::ToolbarItems(),
+      FtpExplorerWindow::ToolbarItems()};
+  for (const std::span<const LToolBar::ToolBarItem>& toolbar : toolbars) {
+    for (const LToolBar::ToolBarItem& item : toolbar) {
+      if (item.command == 0)
+        continue;  // a space or a separator
+      EXPECT_GT(item.icon, 0) << "the button of command " << item.command << " has no picture";
       ids.push_back(item.icon);
-  const LToolBar::ToolBarItem* small = SmallToolbarTable();
-  for (int i = 0; i < kSmallToolbarItemCount; ++i)
-    if (small[i].icon > 0)
-      ids.push_back(small[i].icon);
+    }
+  }
   for (int id : main_controls::kStandardButtonImages)
     ids.push_back(id);
   for (int id : main_controls::kMiniButtonImages)
@@ -54,11 +63,11 @@ bool HasInk(const gfx::Image& image) {
   return false;
 }
 
-TEST(PictureNamesTest, EveryPictureOfTheMainWindowIsDrawnFromTheIconTheme) {
+TEST(PictureNamesTest, EveryPictureOfTheProgramsWindowsIsDrawnFromTheIconTheme) {
   // Before the source is installed no picture exists (no resource files ship).
   EXPECT_EQ(nullptr, LoadResourceImageId(407));
   InstallIconThemePictures();
-  for (int id : PicturesOfTheMainWindow()) {
+  for (int id : PicturesOfTheProgramsWindows()) {
     SCOPED_TRACE(id);
     const PictureName* entry = FindPictureName(std::to_string(id).c_str());
     ASSERT_NE(nullptr, entry) << "the table names no icon";

@@ -29,6 +29,7 @@
 #include "platform/appkit/window.h"
 #include "platform/result/operation_result.h"
 #include "platform/runloop/run_loop.h"
+#include "transfer/dispatch/send_failure_log.h"
 #include "transfer/dispatch/server_dispatch.h"
 #include "transfer/mail/dictation_send.h"
 #include "transfer/mail/email_address.h"
@@ -78,18 +79,22 @@ void ReportLateMailProgramFailure(const char* text) {
 
 class SendEmailTask : public LProgressTask {
  public:
-  explicit SendEmailTask(const EmailMessage& message)
-      : LProgressTask("Sending Email"), message_(message) {}
-  int Operation() override { return EmailDictation(this, message_); }
-  void ReportMessage(const char* text) override {
-    reported = true;
-    LProgressTask::ReportMessage(text);
+  SendEmailTask(const EmailMessage& message, const Dictation& record)
+      : LProgressTask("Sending Email"), message_(message), record_(record) {}
+  int Operation() override {
+    SendFailureLog log(this, "Dispatching", record_);
+    std::string refusal;
+    const int result = EmailDictation(&log, message_, &refusal);
+    reported = log.Reported();
+    // A failure the send did not tell is told by the dialog, in these words.
+    return log.Finish(result, message_.To, refusal, kEmailNotSentText);
   }
   // Whether the send told the user of a failure itself.
   bool reported = false;
 
  private:
   const EmailMessage& message_;
+  const Dictation& record_;
 };
 
 class UploadTask : public LProgressTask {
@@ -211,7 +216,7 @@ bool EmailDispatchDialog::CanOK() {
   message.Body = body.c_str();
   message.Attachments = attachments.empty() ? nullptr : attachments.data();
   message.AttachmentCount = int(attachments.size());
-  SendEmailTask task(message);
+  SendEmailTask task(message, *record_);
   const bool toMailProgram = EmailGoesToMailProgram();
   if (toMailProgram)
     SetMailProgramFailureSink(&ReportLateMailProgramFailure);
@@ -230,10 +235,7 @@ bool EmailDispatchDialog::CanOK() {
   }
   // A failure the send reported already is told once.
   if (result == kResultFailed && !task.reported)
-    ShowBox(this,
-            "The email could not be sent. Please click Email Settings and confirm that all "
-            "settings are correct.",
-            "Email Send Failed", appkit::kAlertStyleCritical);
+    ShowBox(this, kEmailNotSentText, "Email Send Failed", appkit::kAlertStyleCritical);
   return false;
 }
 

@@ -158,6 +158,10 @@ std::string WithoutTrailingSlash(const char* name) {
 
 }  // namespace
 
+std::span<const LToolBar::ToolBarItem> FtpExplorerWindow::ToolbarItems() {
+  return kToolbar;
+}
+
 FtpExplorerToolbarState FtpExplorerToolbarStateOf(int folders, int files) {
   FtpExplorerToolbarState state;
   const bool oneFolder = folders == 1 && files == 0;

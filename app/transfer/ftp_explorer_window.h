@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,8 @@ class FtpExplorerWindow : public LWindow, public LTimerMap, public LListViewLabe
   static constexpr int kContextMenu = 4011;
   static constexpr int kEditEnded = 4012;
   static constexpr int kConnectTimer = 1;
+  // The toolbar's buttons.
+  static std::span<const LToolBar::ToolBarItem> ToolbarItems();
   static constexpr int kCheckTimer = 2;
   // Listings with at least this many rows keep the server's order.
   static constexpr size_t kSortLimit = 800;

@@ -9,9 +9,12 @@
 // The SMTP peer reaches the TLS headers, which name things Xlib defines as macros: it comes first.
 #include "tests/support/smtp_peer_for_testing.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +57,13 @@ std::string RecordsHolding(const std::string& text) {
   return paths;
 }
 
+// The program's daily log files, as they stand.
+std::string ProgramLog() {
+  return RunProgram(
+             {"sh", "-c", "find \"$0\" -name '*Log.txt' -exec cat {} +", tarvel::test::TempHome()})
+      .output;
+}
+
 // A folder source holding one second of tone, "letter.wav", which the program loads at its start.
 bool BringInOneDictation() {
   const std::string folder = TempPath("recorders");
@@ -79,6 +89,70 @@ struct ProgramRun {
   pid_t pid = -1;
 };
 
+// Where the button `id` of "Forward Dictation(s)" lies in its content; the dialog's frame height
+// goes to `frameHeight` when asked.
+gfx::Point ForwardDialogButtonOffset(int id, int* frameHeight = nullptr) {
+  int height = 0;
+  return tarvel::test::TemplateButtonOffset(
+      "Forward Dictation(s)", 640, 551, &ForwardDictationsDialog::CreateControls, id,
+      /*panel=*/false, nullptr, frameHeight ? frameHeight : &height);
+}
+
+// In the running program, once its one dictation came in and is the selected row: a click on the
+// small toolbar's Forward button opens "Forward Dictation(s)", drawn; `*dialog` is where it lies
+// and
+// `*strip` the height above its content. The main window is photographed as `screenshot` first.
+testing::AssertionResult OpenForwardDialog(const char* screenshot,
+                                           tarvel::test::WindowGeometry* dialog,
+                                           int* strip) {
+  if (!RunLoopUntil([&] { return !RecordsHolding("letter.wav").empty(); }, kDispatchProgramWaitMs))
+    return testing::AssertionFailure() << "the dictation never came in";
+  tarvel::test::WindowGeometry program;
+  if (!RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &program); }))
+    return testing::AssertionFailure() << "the program's window never showed";
+  const gfx::Point forward =
+      tarvel::test::SmallToolbarButtonOffset(program.width, kForwardButtonId);
+  int dialogHeight = 0;
+  (void)ForwardDialogButtonOffset(static_cast<int>(kCommandOk), &dialogHeight);
+  RunProgram({"xdotool", "mousemove", "5", "5"});
+  if (!RunLoopUntil(tarvel::test::ARowShowsSelected, kDispatchProgramWaitMs))
+    return testing::AssertionFailure() << "the dictation never showed as the selected row";
+  if (!tarvel::test::WaitForStillPicture(program))
+    return testing::AssertionFailure() << "the program's window was never drawn";
+  if (!tarvel::test::FindVisibleWindow("Tarvel", &program))
+    return testing::AssertionFailure() << "the program's window went";
+  SaveScreenshot(screenshot);
+  if (!tarvel::test::ClickAtRootPixel(program.x + forward.x, program.y + forward.y))
+    return testing::AssertionFailure() << "no click on the Forward button";
+  if (!RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("^Forward Dictation", dialog); },
+                    kDispatchProgramWaitMs))
+    return testing::AssertionFailure() << "the Forward dialog never opened";
+  if (!tarvel::test::WaitForStillPicture(*dialog))
+    return testing::AssertionFailure() << "the Forward dialog was never drawn";
+  *strip = dialog->height - dialogHeight;
+  return testing::AssertionSuccess();
+}
+
+// Starts the program with one dictation, which it brings in, and the e-mail settings of `relay`,
+// and dispatches it to "doctor@example.org": a click on Dispatch, one on the dialog's Dispatch
+// button (the dialog photographed as `screenshot` when one is named).
+void DispatchThroughRelay(const tarvel::test::SmtpPeerForTesting& relay,
+                          std::unique_ptr<ProgramRun>* run,
+                          const char* screenshot) {
+  ASSERT_NE(relay.Port(), 0);
+  tarvel::test::UseSmtpRelayForTesting(relay.HostPort());
+  SettingsRegistry::SetUserString("Email", "ReplyToEmail", "typist@example.com");
+  SettingsRegistry::SetUserString("Settings", "LastEmail", "doctor@example.org");
+  ASSERT_TRUE(BringInOneDictation());
+  *run = std::make_unique<ProgramRun>();
+  ASSERT_GT((*run)->pid, 0);
+  // The dictation comes in and is the selected row.
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return !RecordsHolding("letter.wav").empty(); }, kDispatchProgramWaitMs));
+  ASSERT_TRUE(tarvel::test::ClickDispatchAndItsDialogsButton(kDispatchButtonId,
+                                                             kDispatchProgramWaitMs, screenshot));
+}
+
 TEST(X11DispatchProgramTest, ClickingDispatchMailsTheNotesAndMarksTheDictation) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
@@ -86,20 +160,8 @@ TEST(X11DispatchProgramTest, ClickingDispatchMailsTheNotesAndMarksTheDictation) 
   tarvel::test::SetUpStoreFoldersForTesting();
 
   tarvel::test::SmtpPeerForTesting relay("smtp", {});
-  ASSERT_NE(relay.Port(), 0);
-  tarvel::test::UseSmtpRelayForTesting(relay.HostPort());
-  SettingsRegistry::SetUserString("Email", "ReplyToEmail", "typist@example.com");
-  SettingsRegistry::SetUserString("Settings", "LastEmail", "doctor@example.org");
-  ASSERT_TRUE(BringInOneDictation());
-
-  const ProgramRun run;
-  ASSERT_GT(run.pid, 0);
-
-  // The dictation comes in and is the selected row.
-  ASSERT_TRUE(
-      RunLoopUntil([&] { return !RecordsHolding("letter.wav").empty(); }, kDispatchProgramWaitMs));
-  ASSERT_TRUE(tarvel::test::ClickDispatchAndItsDialogsButton(
-      kDispatchButtonId, kDispatchProgramWaitMs, "i98-dispatch.png"));
+  std::unique_ptr<ProgramRun> run;
+  ASSERT_NO_FATAL_FAILURE(DispatchThroughRelay(relay, &run, "i98-dispatch.png"));
 
   // The message reaches the relay; the success box, once it holds the keyboard, is answered with
   // Return.
@@ -228,13 +290,8 @@ TEST(X11DispatchProgramTest, AMailProgramThatFailsAfterTheHandOverIsReported) {
       << "no box told of the failure";
   SaveScreenshot("mail-program-failed-late.png");
   const std::string told = "xdg-email ended with status 3: " + reason;
-  EXPECT_TRUE(RunLoopUntil(
-      [&] {
-        return RunProgram({"sh", "-c", "find \"$0\" -name '*Log.txt' -exec cat {} +",
-                           tarvel::test::TempHome()})
-                   .output.find(told) != std::string::npos;
-      },
-      kDispatchProgramWaitMs))
+  EXPECT_TRUE(RunLoopUntil([&] { return ProgramLog().find(told) != std::string::npos; },
+                           kDispatchProgramWaitMs))
       << "the log never told of the failure";
 }
 
@@ -256,34 +313,12 @@ TEST(X11DispatchProgramTest, ForwardToAFolderChosenByClicksWritesTheDct) {
   const ProgramRun run;
   ASSERT_GT(run.pid, 0);
 
-  ASSERT_TRUE(
-      RunLoopUntil([&] { return !RecordsHolding("letter.wav").empty(); }, kDispatchProgramWaitMs));
-  tarvel::test::WindowGeometry program;
-  ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &program); }));
-  const gfx::Point forward =
-      tarvel::test::SmallToolbarButtonOffset(program.width, kForwardButtonId);
-  int dialogHeight = 0;
-  const auto inDialog = [&](int id) {
-    return tarvel::test::TemplateButtonOffset("Forward Dictation(s)", 640, 551,
-                                              &ForwardDictationsDialog::CreateControls, id,
-                                              /*panel=*/false, nullptr, &dialogHeight);
-  };
-  const gfx::Point folderMethod = inDialog(ForwardDictationsDialog::kFolderMethodId);
-  const gfx::Point ok = inDialog(static_cast<int>(kCommandOk));
-  RunProgram({"xdotool", "mousemove", "5", "5"});
-  EXPECT_TRUE(RunLoopUntil(tarvel::test::ARowShowsSelected, kDispatchProgramWaitMs))
-      << "the dictation is the selected row";
-  EXPECT_TRUE(tarvel::test::WaitForStillPicture(program)) << "the program's window drawn";
-  ASSERT_TRUE(tarvel::test::FindVisibleWindow("Tarvel", &program));
-  SaveScreenshot("i98-forward-toolbar.png");
-
-  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + forward.x, program.y + forward.y));
   tarvel::test::WindowGeometry dialog;
-  ASSERT_TRUE(
-      RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("^Forward Dictation", &dialog); },
-                   kDispatchProgramWaitMs));
-  EXPECT_TRUE(tarvel::test::WaitForStillPicture(dialog)) << "the dialog drawn";
-  const int strip = dialog.height - dialogHeight;
+  int strip = 0;
+  ASSERT_TRUE(OpenForwardDialog("i98-forward-toolbar.png", &dialog, &strip));
+  const gfx::Point folderMethod =
+      ForwardDialogButtonOffset(ForwardDictationsDialog::kFolderMethodId);
+  const gfx::Point ok = ForwardDialogButtonOffset(static_cast<int>(kCommandOk));
   ASSERT_TRUE(
       tarvel::test::ClickAtRootPixel(dialog.x + folderMethod.x, dialog.y + strip + folderMethod.y));
   EXPECT_TRUE(tarvel::test::WaitForStillPicture(dialog)) << "the chosen method shown";
@@ -305,6 +340,105 @@ TEST(X11DispatchProgramTest, ForwardToAFolderChosenByClicksWritesTheDct) {
   });
   EXPECT_STREQ("2", method);
   EXPECT_EQ(written, RunProgram({"find", destination, "-type", "f"}).output);
+}
+
+// A port where nothing listens: bound but not listening, so that no other program takes it while
+// the test runs.
+class ClosedPort {
+ public:
+  ClosedPort() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      port_ = ntohs(address.sin_port);
+  }
+  ~ClosedPort() { close(fd_); }
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
+  int Port() const { return port_; }
+  std::string HostPort() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  const int fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int port_ = 0;
+};
+
+// Answers the program's failure box with its default button once it holds the keyboard.
+testing::AssertionResult AnswerTheFailureBox(const char* screenshot) {
+  tarvel::test::WindowGeometry alert;
+  const testing::AssertionResult shown = tarvel::test::WaitForAlert(&alert, kDispatchProgramWaitMs);
+  if (!shown)
+    return shown;
+  if (!RunLoopUntil(tarvel::test::AlertHasKeyboardFocus, kDispatchProgramWaitMs))
+    return testing::AssertionFailure()
+           << "the failure box never took the keyboard: " << tarvel::test::KeyboardFocusReport();
+  SaveScreenshot(screenshot);
+  if (!tarvel::test::ClickAlertButton(alert, 0))
+    return testing::AssertionFailure() << "no click on the failure box's button";
+  return testing::AssertionSuccess();
+}
+
+// A forward by FTP to a port where nothing listens, clicked in the running program: the box tells
+// that the connection was refused (not that the password was wrong), and once it is answered the
+// daily log holds the failure with the dictation, the destination and the cause.
+TEST(X11DispatchProgramTest, AFailedForwardTellsItsCauseAndTheDailyLogKeepsIt) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  LCommandHandlerList::Install();
+  tarvel::test::SetUpStoreFoldersForTesting();
+  ASSERT_TRUE(BringInOneDictation());
+  const ClosedPort closed;
+  ASSERT_NE(closed.Port(), 0);
+  SettingsRegistry::SetUserString("Send", "SendMethod", "3");
+  SettingsRegistry::SetUserString("Send", "FtpServer", closed.HostPort().c_str());
+  SettingsRegistry::SetUserString("Send", "FtpUserName", "typist");
+  SettingsRegistry::SetUserString("Send", "FtpDirectory", "/");
+
+  const ProgramRun run;
+  ASSERT_GT(run.pid, 0);
+  tarvel::test::WindowGeometry dialog;
+  int strip = 0;
+  ASSERT_TRUE(OpenForwardDialog("forward-ftp-dialog.png", &dialog, &strip));
+  const gfx::Point ok = ForwardDialogButtonOffset(static_cast<int>(kCommandOk));
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(dialog.x + ok.x, dialog.y + strip + ok.y));
+  ASSERT_TRUE(AnswerTheFailureBox("forward-ftp-refused.png"));
+
+  const std::string logged = "Forwarding the dictation \"letter\" to \"" + closed.HostPort() +
+                             "/\" failed: Unable to connect to server \"" + closed.HostPort() +
+                             "\": the connection was refused.";
+  EXPECT_TRUE(RunLoopUntil([&] { return ProgramLog().find(logged) != std::string::npos; },
+                           kDispatchProgramWaitMs))
+      << "the daily log never told of the failure: " << ProgramLog();
+  EXPECT_EQ(ProgramLog().find("Unable to logon"), std::string::npos) << ProgramLog();
+}
+
+// A dispatch whose recipient the relay refuses, clicked in the running program: once the box is
+// answered, the daily log holds the failure with the dictation, the address, the cause and the
+// relay's reply.
+TEST(X11DispatchProgramTest, AFailedDispatchIsWrittenToTheDailyLog) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  LCommandHandlerList::Install();
+  tarvel::test::SetUpStoreFoldersForTesting();
+  tarvel::test::SmtpPeerForTesting relay("smtp", {"--reject", "doctor@example.org"});
+  std::unique_ptr<ProgramRun> run;
+  ASSERT_NO_FATAL_FAILURE(DispatchThroughRelay(relay, &run, nullptr));
+  ASSERT_TRUE(AnswerTheFailureBox("dispatch-refused.png"));
+
+  const std::string logged =
+      "Dispatching the dictation \"letter\" to \"doctor@example.org\" failed: Error while trying "
+      "to send email.";
+  EXPECT_TRUE(RunLoopUntil([&] { return ProgramLog().find(logged) != std::string::npos; },
+                           kDispatchProgramWaitMs))
+      << "the daily log never told of the failure: " << ProgramLog();
+  EXPECT_NE(
+      ProgramLog().find("(550): doctor@example.org (the server answered \"550 no such user\")"),
+      std::string::npos)
+      << ProgramLog();
+  EXPECT_FALSE(relay.HasMessage(1));
 }
 
 }  // namespace

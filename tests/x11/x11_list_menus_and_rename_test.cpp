@@ -98,24 +98,34 @@ TEST(X11ListMenusTest, RightClicksOpenTheRowAndColumnMenusAndTheirItemsAct) {
   ASSERT_TRUE(
       RunLoopUntil([&] { return dialog.selectedDictation == DictationOfRow(&dialog, second); }));
 
-  bool clicked = false;
-  ClickItemOnceOpen(1030, tarvel::test::ScreenshotPath("req-context-menu.png"), &clicked);
-  ASSERT_TRUE(RightClickAtRootPixel(rowAt.x + 20, rowAt.y));
-  ASSERT_TRUE(RunLoopUntil([&] { return clicked; }));
-  ASSERT_TRUE(RunLoopUntil([] { return appkit::MenuTracker::Current() == nullptr; }));
-  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the chosen item handled: the edit starts";
-  ASSERT_EQ(0, RunProgram({"xdotool", "key", "--delay", "20", "ctrl+a"}).exitStatus);
-  ASSERT_EQ(0, RunProgram({"xdotool", "type", "--delay", "20", "New"}).exitStatus);
-  ASSERT_EQ(0, RunProgram({"xdotool", "key", "--delay", "20", "Return"}).exitStatus);
-  // The cell shows the typed text while the edit still runs: the record, written when Return
-  // ends the edit, is what tells that the rename was made.
-  char stored[IniFile::kValueSize] = {};
-  EXPECT_TRUE(RunLoopUntil([&] {
-    IniFile::GetString(paths[1].c_str(), "file", "name", "", stored);
-    return std::string(stored) == "New";
-  })) << "the record still names \""
-      << stored << "\"";
-  EXPECT_EQ("New", w.Cell(second, kNameColumn));
+  // Renames: a name of nothing but blanks keeps the name the dictation had.
+  const struct {
+    const char* typed;
+    const char* name;
+  } renames[] = {{"New", "New"}, {"   ", "New"}};
+  for (const auto& rename : renames) {
+    SCOPED_TRACE(std::string("typed \"") + rename.typed + "\"");
+    bool clicked = false;
+    ClickItemOnceOpen(1030, tarvel::test::ScreenshotPath("req-context-menu.png"), &clicked);
+    ASSERT_TRUE(RightClickAtRootPixel(rowAt.x + 20, rowAt.y));
+    ASSERT_TRUE(RunLoopUntil([&] { return clicked; }));
+    ASSERT_TRUE(RunLoopUntil([] { return appkit::MenuTracker::Current() == nullptr; }));
+    ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp())
+        << "the chosen item handled: the edit starts";
+    ASSERT_EQ(0, RunProgram({"xdotool", "key", "--delay", "20", "ctrl+a"}).exitStatus);
+    ASSERT_EQ(0, RunProgram({"xdotool", "type", "--delay", "20", rename.typed}).exitStatus);
+    ASSERT_EQ(0, RunProgram({"xdotool", "key", "--delay", "20", "Return"}).exitStatus);
+    ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the keys handled: the edit ended";
+    // The cell shows the typed text while the edit still runs: the record, written when Return
+    // ends the edit, is what tells that the rename was made.
+    char stored[IniFile::kValueSize] = {};
+    EXPECT_TRUE(RunLoopUntil([&] {
+      IniFile::GetString(paths[1].c_str(), "file", "name", "", stored);
+      return std::string(stored) == rename.name;
+    })) << "the record names \""
+        << stored << "\"";
+    EXPECT_EQ(rename.name, w.Cell(second, kNameColumn));
+  }
 
   // The header's column menu: "Date" hides column 2.
   LCocoaListViewHeader* header = w.Manager()->header();
@@ -132,7 +142,7 @@ TEST(X11ListMenusTest, RightClicksOpenTheRowAndColumnMenusAndTheirItemsAct) {
       << "the window without the hidden buttons shown on the server";
   const gfx::Point headerAt = tarvel::test::RootPixelOfViewPoint(
       dialog.window.get(), header, gfx::Point{40, header->Bounds().MidY()});
-  clicked = false;
+  bool clicked = false;
   ClickItemOnceOpen(1125, tarvel::test::ScreenshotPath("req-header-menu.png"), &clicked);
   ASSERT_TRUE(RightClickAtRootPixel(headerAt.x, headerAt.y));
   ASSERT_TRUE(RunLoopUntil([&] { return clicked; }));

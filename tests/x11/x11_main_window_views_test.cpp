@@ -172,6 +172,17 @@ TEST(X11MainWindowViewsTest, NoticeBarClicksAndBothViewsOnScreen) {
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                            tarvel::test::ScreenshotPath("i57-mini.png")})
                    .exitStatus);
+  // Nothing of the standard view (the small toolbar's buttons) lies over the level display and
+  // the position slider.
+  for (int id : {1006, 1005}) {
+    appkit::View* control = GetControlView(&dialog, id);
+    ASSERT_NE(control, nullptr) << id;
+    const gfx::Point centre = control->ConvertPointToView(
+        gfx::Point{control->Bounds().MidX(), control->Bounds().MidY()}, nullptr);
+    const appkit::View* hit = dialog.window->ContentView()->HitTest(centre);
+    EXPECT_TRUE(hit && (hit == control || hit->IsDescendantOf(control)))
+        << "control " << id << " lies under control " << (hit ? hit->Tag() : -1);
+  }
   const auto miniBefore = MeterPixels(tarvel::test::TakeScreenshot(), dialog);
   dialog.levelMeter.SetLevels(MeterLevels(-2, -40));
   EXPECT_TRUE(RunLoopUntil(

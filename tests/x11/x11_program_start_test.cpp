@@ -33,6 +33,21 @@ bool HasRecordOf(const std::string& source) {
   return !tarvel::test::KeyFilesHolding(source).empty();
 }
 
+// Starts the built program with its standard error written to the file `errors`; its standard
+// input and output are /dev/null.
+bool StartProgramWritingErrorsTo(const std::string& errors, pid_t* pid) {
+  const int errorFd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+  const std::string program = tarvel::test::ProgramPath();
+  const char* argv[] = {program.c_str(), nullptr};
+  const bool started =
+      errorFd >= 0 && nothing >= 0 &&
+      sys::SpawnProcessWithStdio(argv, sys::SpawnStdio{nothing, nothing, errorFd}, pid);
+  close(errorFd);
+  close(nothing);
+  return started;
+}
+
 // The program itself on the X server: it opens its main window and takes the sound file given on
 // its command line as a dictation; a second launch hands its file to it and ends; the end of the
 // session (SIGTERM) quits it cleanly.
@@ -125,16 +140,8 @@ TEST(X11ProgramStartTest, AStartPrintsNoFailedRequestAlsoWhenItsWindowsAreFramed
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
   tarvel::test::SkipSetupWizardForTesting();
   const std::string errors = TempPath("stderr.txt");
-  const int errorFd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
-  ASSERT_GE(errorFd, 0);
-  const std::string program = tarvel::test::ProgramPath();
-  const char* argv[] = {program.c_str(), nullptr};
   tarvel::test::ProgramStopper stopper;
-  ASSERT_TRUE(
-      sys::SpawnProcessWithStdio(argv, sys::SpawnStdio{nothing, nothing, errorFd}, &stopper.pid));
-  close(errorFd);
-  close(nothing);
+  ASSERT_TRUE(StartProgramWritingErrorsTo(errors, &stopper.pid));
   const auto windowOf = [](const char* name) {
     const tarvel::test::ProgramResult found =
         RunProgram({"xdotool", "search", "--onlyvisible", "--name", name});
@@ -168,6 +175,33 @@ TEST(X11ProgramStartTest, AStartPrintsNoFailedRequestAlsoWhenItsWindowsAreFramed
       << tarvel::test::ReadFileText(errors);
   XDestroyWindow(manager, frame);
   XCloseDisplay(manager);
+}
+
+// With DISPLAY naming a server that cannot be opened, the program says so on standard error and
+// runs on without a window: a second start's "-exit" reaches it and ends it.
+TEST(X11ProgramStartTest, ADisplayThatCannotBeOpenedIsSaidAndTheProgramRunsWithoutAWindow) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
+  tarvel::test::SkipSetupWizardForTesting();
+  const std::string errors = TempPath("stderr.txt");
+  // No server answers on display 4711 of this machine.
+  const std::string ownDisplay = getenv("DISPLAY");
+  setenv("DISPLAY", ":4711", 1);
+  tarvel::test::ProgramStopper stopper;
+  const bool started = StartProgramWritingErrorsTo(errors, &stopper.pid);
+  setenv("DISPLAY", ownDisplay.c_str(), 1);
+  ASSERT_TRUE(started);
+  const std::string said =
+      "Tarvel: the X display \":4711\" could not be opened; Tarvel runs without a window.\n";
+  const bool told = RunLoopUntil(
+      [&] { return tarvel::test::ReadFileText(errors).find(said) != std::string::npos; },
+      kProgramWaitMs);
+  EXPECT_TRUE(told) << "standard error held: " << tarvel::test::ReadFileText(errors);
+  EXPECT_EQ(0, RunProgram({tarvel::test::ProgramPath(), "-exit"}, kProgramWaitMs).exitStatus);
+  EXPECT_TRUE(tarvel::test::WaitForProgramExit(stopper.pid, kProgramWaitMs))
+      << "the program ran on and \"-exit\" ended it";
+  stopper.pid = 0;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/settings/settings_registry.h"
 #include "dictation/record/dictation.h"
 #include "platform/result/operation_result.h"
+#include "tests/support/daily_log_for_testing.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/fake_dictation_server_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
@@ -38,6 +39,7 @@ class ServerDispatchTest : public ::testing::Test {
     ASSERT_TRUE(record_.Create());
     record_.WriteString("Velmora", "IncomingSection", "Incoming3");
     record_.WriteString("Velmora", "TranscriptID", "TRN0000000000001");
+    record_.WriteString(Dictation::kFileSection, "name", "Memo 7");
     record_.Save();
     transcript_ = TempPath("transcript.txt");
     WriteText(transcript_, "Dear Sir,\nthe typed text.");
@@ -75,18 +77,29 @@ TEST_F(ServerDispatchTest, TheTranscriptReachesTheServerWithItsIdAndChecksum) {
   EXPECT_NE(requests.find("/sdk-logoff"), std::string::npos) << requests;
 }
 
+// A failure reports the server's words, ends the upload and is written to the daily log with the
+// dictation, the server and the cause.
 TEST_F(ServerDispatchTest, FailuresReportTheServersWordsAndEndTheUpload) {
+  const DailyLogForTesting log;
+  const std::string failed =
+      "Dispatching the dictation \"Memo 7\" to \"127.0.0.1:" + std::to_string(server_.Port()) +
+      "\" failed: ";
   SettingsRegistry::SetSecureString("Incoming3", ServerOptions::kPasswordName, "wrong");
   EXPECT_EQ(Upload(transcript_), kResultFailed);
   EXPECT_NE(wait_.log.find("\n\nInvalid e-mail address or password;"), std::string::npos)
       << wait_.log;
   EXPECT_NE(wait_.log.find("status1:Done;"), std::string::npos) << wait_.log;
+  const size_t logged = log.Text().find(failed);
+  EXPECT_NE(logged, std::string::npos) << log.Text();
+  EXPECT_NE(log.Text().find(" Invalid e-mail address or password", logged), std::string::npos)
+      << log.Text();
 
   SettingsRegistry::SetSecureString("Incoming3", ServerOptions::kPasswordName, "pw");
   wait_.log.clear();
   EXPECT_EQ(Upload(TempPath("missing.txt")), kResultFailed);
   EXPECT_NE(wait_.log.find("message:Invalid transcript file;"), std::string::npos) << wait_.log;
   EXPECT_TRUE(server_.EventsOf("upload").empty());
+  EXPECT_NE(log.Text().find(failed + "Invalid transcript file"), std::string::npos) << log.Text();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,8 +19,11 @@
 #include "core/threads/wait_interface.h"
 #include "dictation/record/dictation.h"
 #include "platform/result/operation_result.h"
+#include "transfer/dispatch/send_failure_log.h"
 #include "transfer/forward/dct_copy_writer.h"
 #include "transfer/ftp/ftp_client.h"
+#include "transfer/ftp/ftp_control.h"
+#include "transfer/ftp/ftp_logon_failure.h"
 #include "transfer/mail/dictation_send.h"
 #include "transfer/mail/smtp_request.h"
 #include "transfer/net/net_socket.h"
@@ -60,27 +64,54 @@ int Fail(LWaitInterface* progress, const std::string& text) {
   return kResultFailed;
 }
 
+// "server/directory" as a status names an FTP destination: one slash between the two, also for a
+// directory given from the root ("/", "/in").
+std::string ServerAndDirectory(const std::string& server, const std::string& directory) {
+  return !directory.empty() && directory[0] == '/' ? server + directory : server + "/" + directory;
+}
+
+// Where a forward by `method` goes, as the status and the daily log name it.
+std::string ForwardDestination(int method) {
+  switch (method) {
+    case kForwardByEmail:
+      return SendString("EmailTo", "");
+    case kForwardToFolder: {
+      char documents[kPathSize] = {};
+      if (!GetDocumentsFolder(documents))
+        documents[0] = 0;
+      return SendString("Folder", documents);
+    }
+    default:
+      return ServerAndDirectory(SendString("FtpServer", ""), SendString("FtpDirectory", "/"));
+  }
+}
+
 // Uploads `path` as `remoteName` through a temporary name beside it, renamed once complete, so
 // that an upload cut short never leaves a partial file under the name the receiver takes; a failed
-// upload or rename deletes the temporary.
+// upload or rename deletes the temporary. `*failure` tells what failed (FtpLastFailure).
 int UploadThroughTemporary(LWaitInterface* wait,
                            NetSocket* socket,
                            const std::string& remoteName,
-                           const char* path) {
+                           const char* path,
+                           std::string* failure) {
   const std::string temporary = remoteName + ".part";
   LShortString reply;
+  FtpForgetFailure(socket);
   int result = FtpClient::Upload(wait, socket, temporary.c_str(), path, &reply, false);
   if (result == kResultDone)
     result = FtpClient::Rename(wait, socket, temporary.c_str(), remoteName.c_str());
+  *failure = FtpLastFailure(*socket);
   if (result != kResultDone && socket->IsOpen())
     (void)FtpClient::SendNamedCommand(nullptr, socket, "DELE %s\r\n", temporary.c_str());
   return result;
 }
 
+// `*detail` tells what the server answered, or what happened instead, where a step after the
+// log-on failed.
 int ForwardByFtp(LWaitInterface* progress,
                  const char* path,
                  const char* fileName,
-                 std::string* destination) {
+                 std::string* detail) {
   const std::string server = SendString("FtpServer", "");
   const std::string user = SendString("FtpUserName", "");
   const std::string directory = SendString("FtpDirectory", "/");
@@ -91,18 +122,22 @@ int ForwardByFtp(LWaitInterface* progress,
   progress->SetStatusText("Connecting to...", 0);
   QuietWait quiet(progress);
   NetSocket socket;
-  int result =
-      FtpClient::Logon(&quiet, &socket, server.c_str(), user.c_str(), password, secure, false);
+  FtpLogOnTrace trace;
+  int result = FtpClient::Logon(&quiet, &socket, server.c_str(), user.c_str(), password, secure,
+                                false, &trace);
   memset(password, 0, sizeof password);
   if (result != kResultDone) {
     if (result == kResultCancelled)
       return result;
-    if (!socket.RefusedCertificateMessage().empty())
-      return Fail(progress, socket.RefusedCertificateMessage());
-    return Fail(progress, "Unable to logon to ftp server \"" + server + "\" with user name \"" +
-                              user + "\" and the entered password.");
+    // The password is blamed only when the server refused the log-on; a connection refused or a
+    // server that never spoke is told as such.
+    const std::string refused = "Unable to logon to ftp server \"" + server +
+                                "\" with user name \"" + user + "\" and the entered password.";
+    return Fail(progress, FtpLogOnFailureText(server.c_str(), socket, trace, refused));
   }
+  FtpForgetFailure(&socket);
   if (!FtpClient::ChangeDirectory(&quiet, &socket, directory.c_str())) {
+    *detail = FtpLastFailure(socket);
     socket.Close();
     if (progress->IsCancelled())
       return kResultCancelled;
@@ -114,7 +149,7 @@ int ForwardByFtp(LWaitInterface* progress,
     if (c == ' ')
       c = '_';
   }
-  result = UploadThroughTemporary(&quiet, &socket, remoteName, path);
+  result = UploadThroughTemporary(&quiet, &socket, remoteName, path, detail);
   if (result == kResultDone)
     (void)FtpClient::SendCommand(&quiet, &socket, "QUIT\r\n");
   socket.Close();
@@ -122,18 +157,27 @@ int ForwardByFtp(LWaitInterface* progress,
     return result;
   if (result != kResultDone)
     return Fail(progress, "FTP upload of file \"" + remoteName + "\" failed.");
-  *destination = server + "/" + directory;
   return kResultDone;
 }
 
+// Why a copy into `folder` failed, where the folder itself is the cause; empty when it looks fit.
+std::string FolderFault(const std::string& folder) {
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0)
+    return strerror(errno);
+  if (!S_ISDIR(info.st_mode))
+    return strerror(ENOTDIR);
+  if (access(folder.c_str(), W_OK | X_OK) != 0)
+    return strerror(errno);
+  return "";
+}
+
+// `*detail` tells what was wrong with the folder, where that can be told.
 int ForwardToFolder(LWaitInterface* progress,
+                    const std::string& folder,
                     const char* path,
                     const char* fileName,
-                    std::string* destination) {
-  char documents[kPathSize] = {};
-  if (!GetDocumentsFolder(documents))
-    documents[0] = 0;
-  const std::string folder = SendString("Folder", documents);
+                    std::string* detail) {
   const std::string failure = std::string("Unable to copy the file \"") + fileName +
                               "\" into the send folder \"" + folder + "\".";
   if (folder.empty())
@@ -147,28 +191,26 @@ int ForwardToFolder(LWaitInterface* progress,
   for (int attempt = 0; attempt < kFreeNameAttempts; ++attempt) {
     char target[kPathSize];
     if (!PathNextFreeName(target, folder.c_str(), fileName))
-      return Fail(progress, failure);
+      break;
     request.destination.Copy(target);
     const int result = CopyFileWithProgress(progress, request);
-    if (result == kResultCancelled)
+    if (result == kResultCancelled || result == kResultDone)
       return result;
-    if (result == kResultDone) {
-      *destination = folder;
-      return kResultDone;
-    }
     if (!FileExists(target))
       break;
   }
+  *detail = FolderFault(folder);
   return Fail(progress, failure);
 }
 
+// `*detail` tells what the mail server answered when its refusal ended the send.
 int ForwardByEmail(LWaitInterface* progress,
                    Dictation* record,
+                   const std::string& to,
                    const char* path,
                    const char* fileName,
-                   std::string* destination) {
+                   std::string* detail) {
   ApplyEmailFirstUseDefaults();
-  const std::string to = SendString("EmailTo", "");
   char from[SettingsRegistry::kValueSize] = {};
   SettingsRegistry::GetUserString("Email", "ReplyToEmail", "", from);
   char senderName[kPathSize] = {};
@@ -189,34 +231,37 @@ int ForwardByEmail(LWaitInterface* progress,
   message.Body = body.c_str();
   message.Attachments = attachments;
   message.AttachmentCount = 1;
-  const int result = EmailDictation(progress, message);
-  if (result == kResultDone)
-    *destination = to;
-  return result;
+  return EmailDictation(progress, message, detail);
 }
 
-// Sends the DCT copy at `path` by the method of the settings and notes where it went.
-// `*handedOver` tells whether the desktop mail program took the copy as an attachment, which it
-// reads only when the user sends the message.
-int SendDctCopy(LWaitInterface* progress, Dictation* record, const char* path, bool* handedOver) {
+// Sends the DCT copy at `path` by `method` to `destination` (ForwardDestination) and notes there
+// where it went. `*handedOver` tells whether the desktop mail program took the copy as an
+// attachment, which it reads only when the user sends the message; `*detail` what the server
+// answered to a failed step, or what happened instead, where known.
+int SendDctCopy(LWaitInterface* progress,
+                Dictation* record,
+                int method,
+                const std::string& destination,
+                const char* path,
+                bool* handedOver,
+                std::string* detail) {
   const char* separator = strrchr(path, '/');
   const char* fileName = separator ? separator + 1 : path;
-  std::string destination;
   std::string status = "Forwarded to ";
   int result = kResultFailed;
-  switch (SettingsRegistry::GetUserInt(kSendSection, "SendMethod", 0)) {
+  switch (method) {
     case kForwardByEmail:
       // The desktop mail program only takes the message; the user sends it from there.
       if (EmailGoesToMailProgram())
         status = "Handed to the mail program for ";
-      result = ForwardByEmail(progress, record, path, fileName, &destination);
+      result = ForwardByEmail(progress, record, destination, path, fileName, detail);
       *handedOver = result == kResultDone && EmailGoesToMailProgram();
       break;
     case kForwardToFolder:
-      result = ForwardToFolder(progress, path, fileName, &destination);
+      result = ForwardToFolder(progress, destination, path, fileName, detail);
       break;
     default:
-      result = ForwardByFtp(progress, path, fileName, &destination);
+      result = ForwardByFtp(progress, path, fileName, detail);
       break;
   }
   if (result != kResultDone)
@@ -240,18 +285,26 @@ bool ForwardFileName(const Dictation& record, const char* fileNameTemplate, char
 }
 
 int ForwardDictation(LWaitInterface* progress, Dictation* record, const char* fileNameTemplate) {
+  const int method = SettingsRegistry::GetUserInt(kSendSection, "SendMethod", 0);
+  const std::string destination = ForwardDestination(method);
+  SendFailureLog log(progress, "Forwarding", *record);
   char name[kPathSize] = {};
   char temp[kPathSize] = {};
   char path[kPathSize] = {};
   if (!ForwardFileName(*record, fileNameTemplate, name) || !MakeAppDataSubfolder("Temp", temp) ||
       !PathJoin(path, temp, name, ".dct"))
-    return Fail(progress, kDctCopySaveFailed);
-  int result = WriteDictationDctCopy(progress, record, path);
+    return log.Finish(Fail(&log, kDctCopySaveFailed), destination);
+  int result = WriteDictationDctCopy(&log, record, path);
   bool handedOver = false;
+  std::string detail;
   if (result == kResultDone)
-    result = SendDctCopy(progress, record, path, &handedOver);
+    result = SendDctCopy(&log, record, method, destination, path, &handedOver, &detail);
+  // A mail server that went silent or closed the connection fails the send without a word: the
+  // user is still told.
+  if (result == kResultFailed && method == kForwardByEmail && !log.Reported())
+    (void)Fail(&log, kEmailNotSentText);
   // The copy served this forward alone; the mail program still needs the one it was handed.
   if (!handedOver)
     unlink(path);
-  return result;
+  return log.Finish(result, destination, detail);
 }

@@ -1,7 +1,11 @@
 #include "transfer/forward/dictation_forward.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,21 +20,28 @@
 #include "dictation/dct/dct_io.h"
 #include "dictation/record/dictation.h"
 #include "platform/result/operation_result.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/daily_log_for_testing.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/folder_entries.h"
 #include "tests/support/forward_record_for_testing.h"
 #include "tests/support/ftp_peers_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
+#include "tests/support/scripted_ftp_peer_for_testing.h"
 #include "tests/support/smtp_peer_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/wait_until.h"
+#include "transfer/ftp/ftp_timeouts.h"
+#include "transfer/mail/dictation_send.h"
 #include "transfer/status/status_sync_thread.h"
 
 namespace {
 
 using namespace tarvel::test;
+
+using DailyLog = DailyLogForTesting;
 
 constexpr char kFileName[] = "dctfwd7-4321-Letter to Smith.dct";
 // What a server may hold unwritten of an upload it acknowledged: its receive buffer and its own
@@ -156,19 +167,78 @@ TEST_F(DictationForwardTest, AFolderForwardNeverReplacesAFileAndFollowsTheUmask)
   }
 }
 
+// The file goes under its name with blanks turned to underscores into the directory; the status
+// names the server and the directory with one slash between them.
 TEST_F(DictationForwardTest, FtpForwardUploadsUnderTheNameWithUnderscores) {
   const std::string root = TempPath("ftproot");
   mkdir(root.c_str(), 0700);
   mkdir((root + "/in box").c_str(), 0700);
   PyFtpPeerForTesting peer(TempPath("ftp"), root);
   ASSERT_NE(peer.Port(), 0);
-  UseFtpPeer(peer, "in box");
-  ASSERT_EQ(Forward(), kResultDone) << wait_.log;
+  const struct {
+    const char* directory;
+    const char* folder;  // under the root
+    const char* status;  // after the server
+  } cases[] = {{"in box", "/in box", "/in box"}, {"/in box", "/in box", "/in box"}, {"/", "", "/"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.directory);
+    UseFtpPeer(peer, c.directory);
+    const std::string uploaded = root + c.folder + "/dctfwd7-4321-Letter_to_Smith.dct";
+    unlink(uploaded.c_str());
+    ASSERT_EQ(Forward(), kResultDone) << wait_.log;
+    ExpectTheForwardedDct(uploaded);
+    EXPECT_EQ(FolderEntries(TempFolder()), std::vector<std::string>{});
+    EXPECT_EQ(Status(record_), "Forwarded to " + peer.HostPort() + c.status);
+  }
   EXPECT_EQ(FolderEntries(root + "/in box"),
             std::vector<std::string>{"dctfwd7-4321-Letter_to_Smith.dct"});
-  ExpectTheForwardedDct(root + "/in box/dctfwd7-4321-Letter_to_Smith.dct");
-  EXPECT_EQ(FolderEntries(TempFolder()), std::vector<std::string>{});
-  EXPECT_EQ(Status(record_), "Forwarded to " + peer.HostPort() + "/in box");
+}
+
+// A log-on that fails says what happened: a connection refused, a server that never greets, and
+// only where the server refused the log-on the user name and password, with its reply.
+TEST_F(DictationForwardTest, AFailedLogOnNamesItsCause) {
+  FtpTimeouts timeouts;
+  timeouts.replyLineMs = 3000;
+  auto restore = SetFtpTimeoutsForTesting(timeouts);
+  // A port where nothing listens: bound but not listening, so that no other program takes it.
+  const int bound = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(0, bind(bound, reinterpret_cast<sockaddr*>(&address), length));
+  ASSERT_EQ(0, getsockname(bound, reinterpret_cast<sockaddr*>(&address), &length));
+  const std::string closed = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  ScriptedFtpPeerForTesting silent;
+  ScriptedFtpPeerForTesting refusesUser({"220 ready", "530 Not allowed"});
+  ScriptedFtpPeerForTesting refusesPassword(
+      {"220 ready", "331 Password required", "530 Login incorrect"});
+  const auto logOnRefused = [](const std::string& server, const char* reply) {
+    return "Unable to logon to ftp server \"" + server +
+           "\" with user name \"user\" and the entered password. The server said: " + reply;
+  };
+  const struct {
+    std::string server;
+    std::string message;
+  } cases[] = {
+      {closed, "Unable to connect to server \"" + closed + "\": the connection was refused."},
+      {silent.HostPort(),
+       "Server \"" + silent.HostPort() + "\" sent no greeting within 3 seconds."},
+      {refusesUser.HostPort(), logOnRefused(refusesUser.HostPort(), "530 Not allowed")},
+      {refusesPassword.HostPort(), logOnRefused(refusesPassword.HostPort(), "530 Login incorrect")},
+  };
+  SetSend("SendMethod", "3");
+  SetSend("FtpUserName", "user");
+  SettingsRegistry::SetSecureString(kSendSection, "FtpPassword", "secret");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.server);
+    SetSend("FtpServer", c.server);
+    wait_.log.clear();
+    EXPECT_EQ(Forward(), kResultFailed);
+    EXPECT_NE(wait_.log.find("message:" + c.message + ";"), std::string::npos) << wait_.log;
+    EXPECT_EQ(Status(record_), "");
+  }
+  close(bound);
 }
 
 // Samples, at every progress report of the upload, how much of the file the server holds.
@@ -265,33 +335,57 @@ TEST_F(DictationForwardTest, AnFtpForwardCutShortLeavesNoFileUnderItsName) {
   EXPECT_EQ(FolderEntries(root), std::vector<std::string>{"dctfwd7-4321-Letter_to_Smith.dct"});
 }
 
-TEST_F(DictationForwardTest, FailuresAreReportedOnceAndLeaveTheStatus) {
+// Every failure is told once, leaves the status as it was and is written to the daily log with
+// the dictation, where it was going, the cause and what the server answered or what went wrong.
+TEST_F(DictationForwardTest, FailuresAreReportedOnceLoggedAndLeaveTheStatus) {
+  const DailyLog log;
   const std::string root = TempPath("ftproot");
   mkdir(root.c_str(), 0700);
   PyFtpPeerForTesting peer(TempPath("ftp"), root);
   ASSERT_NE(peer.Port(), 0);
-  // STOR onto a folder of that name is refused.
+  // The rename onto a folder of the file's name is refused.
   mkdir((root + "/dctfwd7-4321-Letter_to_Smith.dct").c_str(), 0700);
   // A send folder that cannot take files: its path runs through a file.
   WriteText(TempPath("plain"), "x");
   const std::string noFolder = TempPath("plain/send");
+  SmtpPeerForTesting refusing("smtp", {"--reject", "nobody@example.org"});
+  ASSERT_NE(refusing.Port(), 0);
+  UseSmtpRelayForTesting(refusing.HostPort());
+  SettingsRegistry::SetUserString("Email", "ReplyToEmail", "typist@example.com");
   const struct {
     std::vector<std::pair<const char*, std::string>> send;
     std::string message;
+    std::string destination;
+    std::string detail;  // what the log adds to the message
   } cases[] = {
       {{{"FtpServer", peer.HostPort()}, {"FtpPassword", "wrong"}},
        "Unable to logon to ftp server \"" + peer.HostPort() +
-           "\" with user name \"user\" and the entered password."},
+           "\" with user name \"user\" and the entered password. The server said: 530 ",
+       peer.HostPort() + "/",
+       ""},
       {{{"FtpServer", peer.HostPort()}, {"FtpDirectory", "missing"}},
        "FTP upload failed because the directory \"missing\" was not found on the server \"" +
-           peer.HostPort() + "\"."},
+           peer.HostPort() + "\".",
+       peer.HostPort() + "/missing",
+       " (\"CWD missing\": the server answered \"550 "},
       {{{"FtpServer", peer.HostPort()}},
-       "FTP upload of file \"dctfwd7-4321-Letter_to_Smith.dct\" failed."},
+       "FTP upload of file \"dctfwd7-4321-Letter_to_Smith.dct\" failed.",
+       peer.HostPort() + "/",
+       " (\"RNTO dctfwd7-4321-Letter_to_Smith.dct\": the server answered \"550 "},
       {{{"SendMethod", "2"}, {"Folder", noFolder}},
        "Unable to copy the file \"" + std::string(kFileName) + "\" into the send folder \"" +
-           noFolder + "\"."},
+           noFolder + "\".",
+       noFolder,
+       " (Not a directory)"},
+      {{{"SendMethod", "1"}, {"EmailTo", "nobody@example.org"}},
+       "Error while trying to send email. Email address may be wrong or your SMTP server may "
+       "require a username or password. Please check address again and see Email Settings. "
+       "(550): nobody@example.org",
+       "nobody@example.org",
+       " (the server answered \"550 no such user\")"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
     SetSend("SendMethod", "3");
     SetSend("FtpUserName", "user");
     SetSend("FtpDirectory", "/");
@@ -303,15 +397,20 @@ TEST_F(DictationForwardTest, FailuresAreReportedOnceAndLeaveTheStatus) {
         SetSend(name, value);
     }
     wait_.log.clear();
-    EXPECT_EQ(Forward(), kResultFailed) << c.message;
+    EXPECT_EQ(Forward(), kResultFailed);
     size_t messages = 0;
     for (size_t at = wait_.log.find("message:"); at != std::string::npos;
          at = wait_.log.find("message:", at + 1))
       ++messages;
     EXPECT_EQ(messages, 1u) << wait_.log;
-    EXPECT_NE(wait_.log.find("message:" + c.message + ";"), std::string::npos) << wait_.log;
+    EXPECT_NE(wait_.log.find("message:" + c.message), std::string::npos) << wait_.log;
     EXPECT_EQ(Status(record_), "");
-    EXPECT_EQ(FolderEntries(TempFolder()), std::vector<std::string>{}) << c.message;
+    EXPECT_EQ(FolderEntries(TempFolder()), std::vector<std::string>{});
+    EXPECT_NE(log.Text().find("Forwarding the dictation \"Letter to Smith\" to \"" + c.destination +
+                              "\" failed: " + c.message),
+              std::string::npos)
+        << log.Text();
+    EXPECT_NE(log.Text().find(c.message + c.detail), std::string::npos) << log.Text();
   }
 }
 
@@ -336,6 +435,9 @@ TEST_F(DictationForwardTest, EmailForwardAttachesTheDct) {
   SetSend("SendMethod", "1");
   SetSend("EmailTo", "boss@example.org");
   EXPECT_EQ(Forward(), kResultFailed);
+  // The server closed the connection without a word: the user is told all the same.
+  EXPECT_NE(wait_.log.find(std::string("message:") + kEmailNotSentText + ";"), std::string::npos)
+      << wait_.log;
   EXPECT_EQ(Status(record_), "");
   EXPECT_EQ(FolderEntries(TempFolder()), std::vector<std::string>{});
 

@@ -13,6 +13,7 @@
 #include "transfer/ftp/ftp_client.h"
 #include "transfer/ftp/ftp_control.h"
 #include "transfer/ftp/ftp_dir_entry.h"
+#include "transfer/ftp/ftp_logon_failure.h"
 #include "transfer/ftp/ftp_settings.h"
 #include "transfer/ftp/ftp_test_report.h"
 #include "transfer/net/net_socket.h"
@@ -33,88 +34,6 @@ void Step(LWaitInterface* wait, double fraction, const char* status) {
 void AddLine(FtpTestReport* report, const char* format, const char* argument) {
   char line[1024];
   snprintf(line, sizeof line, format, argument);
-  report->text += line;
-}
-
-// " The server said: 530 Login incorrect." after a failure that came with a reply; " The server did
-// not answer." after one that came without.
-void AddServerReply(FtpTestReport* report, uint16_t code, const LShortString& text) {
-  char line[400];
-  if (code == 0)
-    snprintf(line, sizeof line, " The server did not answer.");
-  else
-    snprintf(line, sizeof line, " The server said: %03u %s", unsigned(code), text.text);
-  report->text += line;
-}
-
-// Whole seconds of a time limit, for the user.
-unsigned Seconds(uint32_t ms) {
-  return unsigned((ms + 999) / 1000);
-}
-
-// The report of a log-on that failed after the connection was made: the step that failed and why,
-// the user-and-password text only when the server refused them.
-void AddLogOnFailure(FtpTestReport* report,
-                     const FtpSettings& settings,
-                     const NetSocket& socket,
-                     const FtpLogOnTrace& trace) {
-  char line[1024];
-  const char* server = settings.server;
-  report->outcome = FtpTestReport::kLogonFailed;
-  switch (trace.step) {
-    case FtpLogOnTrace::kTlsHandshake:
-      if (!socket.RefusedCertificateMessage().empty())
-        snprintf(line, sizeof line, "TLS refused: %s", socket.RefusedCertificateMessage().c_str());
-      else if (trace.timedOut)
-        snprintf(line, sizeof line,
-                 "TLS refused: the TLS handshake with server \"%s\" did not finish within %u "
-                 "seconds.",
-                 server, Seconds(trace.limitMs));
-      else
-        snprintf(line, sizeof line, "TLS refused: the TLS handshake with server \"%s\" failed.",
-                 server);
-      report->text += line;
-      return;
-    case FtpLogOnTrace::kAuthTls:
-      if (trace.replyCode != 0) {
-        snprintf(line, sizeof line, "TLS refused: server \"%s\" does not offer TLS (FTPES).",
-                 server);
-        report->text += line;
-        AddServerReply(report, trace.replyCode, trace.replyText);
-        return;
-      }
-      break;
-    case FtpLogOnTrace::kGreeting:
-      if (trace.replyCode != 0) {
-        snprintf(line, sizeof line, "Server \"%s\" refused the connection.", server);
-        report->text += line;
-        AddServerReply(report, trace.replyCode, trace.replyText);
-        return;
-      }
-      if (trace.timedOut) {
-        snprintf(line, sizeof line, "Server \"%s\" sent no greeting within %u seconds.", server,
-                 Seconds(trace.limitMs));
-        report->text += line;
-        return;
-      }
-      break;
-    case FtpLogOnTrace::kUser:
-    case FtpLogOnTrace::kPassword:
-      if (trace.replyCode != 0) {
-        AddLine(report, "Unable to logon with username \"%s\" or entered password.", settings.user);
-        AddServerReply(report, trace.replyCode, trace.replyText);
-        return;
-      }
-      break;
-    default:
-      break;
-  }
-  // No reply came: the server went silent or closed the connection.
-  if (trace.timedOut)
-    snprintf(line, sizeof line, "Server \"%s\" did not answer within %u seconds during log-on.",
-             server, Seconds(trace.limitMs));
-  else
-    snprintf(line, sizeof line, "Server \"%s\" closed the connection during log-on.", server);
   report->text += line;
 }
 
@@ -169,7 +88,12 @@ int FtpClient::TestConnection(LWaitInterface* wait,
   if (result == kResultCancelled)
     return result;
   if (result != kResultDone) {
-    AddLogOnFailure(report, settings, *socket, trace);
+    // The user-and-password text comes only when the server refused them.
+    char refused[600];
+    snprintf(refused, sizeof refused, "Unable to logon with username \"%s\" or entered password.",
+             settings.user.c_str());
+    report->text += FtpLogOnFailureText(settings.server, *socket, trace, refused);
+    report->outcome = FtpTestReport::kLogonFailed;
     return result;
   }
   report->text += "Logon details are OK.\r\n";
@@ -186,7 +110,7 @@ int FtpClient::TestConnection(LWaitInterface* wait,
       return result;
     if (result != kResultDone) {
       AddLine(report, "Unable to change to the directory \"%s\".", settings.folder);
-      AddServerReply(report, code, reply);
+      report->text += FtpServerSaidText(code, reply);
       report->outcome = FtpTestReport::kChangeFolderFailed;
       return kResultFailed;
     }

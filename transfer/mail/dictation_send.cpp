@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/settings/settings_registry.h"
 #include "core/system/system_info.h"
@@ -38,7 +39,7 @@ bool EmailGoesToMailProgram() {
   return EmailSettingOn("UseAppleMail", true);
 }
 
-int EmailDictation(LWaitInterface* wait, const EmailMessage& message) {
+int EmailDictation(LWaitInterface* wait, const EmailMessage& message, std::string* refusal) {
   char status[300];
   snprintf(status, sizeof status, "To: %s", message.To ? message.To : "");
   wait->SetStatusText(status, 0);
@@ -60,7 +61,7 @@ int EmailDictation(LWaitInterface* wait, const EmailMessage& message) {
   } else {
     request.SendDirect = 1;
   }
-  const int result = SmtpSendMail(wait, request);
+  const int result = SmtpSendMail(wait, request, refusal);
   // The password leaves no copy behind on the stack.
   memset(request.Password, 0, sizeof request.Password);
   return result;

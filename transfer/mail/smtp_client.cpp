@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/crypto/base64.h"
 #include "core/text/long_string.h"
@@ -81,10 +82,18 @@ class SmtpDialogue {
   // `relayHost` (without port) for a relay connection, else empty; `domain` the recipient domain
   // of direct delivery.
   int Run(bool implicitTls, const char* relayHost, const char* domain);
+  // After a failed Run: the server's refusal that ended it into `*refusal` (when given), as
+  // SmtpSendMail tells it; nothing when the last reply refused nothing or none came.
+  void TellRefusal(std::string* refusal) const {
+    if (refusal && reply_.code >= 400)
+      *refusal = std::string("the server answered \"") + reply_.lastLine + "\"";
+  }
 
  private:
   int Command(const char* text) { return Command(text, timeouts_.replyMs); }
   int Command(const char* text, uint32_t replyMs) {
+    // A command that gets no reply leaves none behind from the command before.
+    reply_ = SmtpReply{};
     const int sent = socket_->SendAll(wait_, text, strlen(text), timeouts_.commandSendMs);
     return sent != kResultDone ? sent : reader_.Read(wait_, replyMs, &reply_);
   }
@@ -338,7 +347,7 @@ int SmtpDialogue::Run(bool implicitTls, const char* relayHost, const char* domai
   return kResultFailed;
 }
 
-int SendDirectToOne(LWaitInterface* wait, const SmtpRequest& request) {
+int SendDirectToOne(LWaitInterface* wait, const SmtpRequest& request, std::string* refusal) {
   char address[kEmailAddressSize];
   const char* cursor = request.To;
   NextRecipient(&cursor, address);
@@ -371,12 +380,15 @@ int SendDirectToOne(LWaitInterface* wait, const SmtpRequest& request) {
     return kResultFailed;
   }
   SmtpDialogue dialogue(wait, request, &socket);
-  return dialogue.Run(false, "", domain);
+  const int result = dialogue.Run(false, "", domain);
+  if (result == kResultFailed)
+    dialogue.TellRefusal(refusal);
+  return result;
 }
 
-int SendDirect(LWaitInterface* wait, const SmtpRequest& request) {
+int SendDirect(LWaitInterface* wait, const SmtpRequest& request, std::string* refusal) {
   if (CountRecipients(request.To) <= 1)
-    return SendDirectToOne(wait, request);
+    return SendDirectToOne(wait, request, refusal);
   // One connection per address, one after another; any failure fails the whole send.
   int result = kResultDone;
   char address[kEmailAddressSize];
@@ -385,7 +397,7 @@ int SendDirect(LWaitInterface* wait, const SmtpRequest& request) {
       continue;
     SmtpRequest single = request;
     single.To = address;
-    const int sent = SmtpSendMail(wait, single);
+    const int sent = SmtpSendMail(wait, single, refusal);
     if (sent == kResultCancelled)
       return kResultCancelled;
     if (sent != kResultDone)
@@ -396,7 +408,7 @@ int SendDirect(LWaitInterface* wait, const SmtpRequest& request) {
 
 }  // namespace
 
-int SmtpSendMail(LWaitInterface* wait, const SmtpRequest& request) {
+int SmtpSendMail(LWaitInterface* wait, const SmtpRequest& request, std::string* refusal) {
   wait->BeginIndeterminate();
   if (CountRecipients(request.To) == 0) {
     wait->ReportMessage("No recipients listed to receive email.");
@@ -408,7 +420,7 @@ int SmtpSendMail(LWaitInterface* wait, const SmtpRequest& request) {
   wait->SetStatusText("Connecting to server", 1);
   wait->SetProgress(0);
   if (!request.Host[0])
-    return SendDirect(wait, request);
+    return SendDirect(wait, request, refusal);
 
   char host[kNetHostNameSize];
   const uint16_t port = ParseHostPort(request.Host, host, kSubmissionPort);
@@ -432,9 +444,12 @@ int SmtpSendMail(LWaitInterface* wait, const SmtpRequest& request) {
              request.Host, request.To);
       return kResultFailed;
     }
-    return SendDirect(wait, request);
+    return SendDirect(wait, request, refusal);
   }
   SmtpDialogue dialogue(wait, request, &socket);
   // The default sender names the relay's host without its port.
-  return dialogue.Run(implicitTls, host, "");
+  const int result = dialogue.Run(implicitTls, host, "");
+  if (result == kResultFailed)
+    dialogue.TellRefusal(refusal);
+  return result;
 }

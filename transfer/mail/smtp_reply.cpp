@@ -47,6 +47,11 @@ int SmtpReplyParser::Feed(const char* bytes, size_t n, size_t* used, SmtpReply* 
         --textLength_;
       memcpy(reply->text, text_, textLength_);
       reply->text[textLength_] = 0;
+      size_t lastLength = lineLength_;
+      if (lastLength > 0 && line_[lastLength - 1] == '\r')
+        --lastLength;
+      memcpy(reply->lastLine, line_, lastLength);
+      reply->lastLine[lastLength] = 0;
       Restart();
       return kComplete;
     }

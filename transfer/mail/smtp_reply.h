@@ -8,12 +8,14 @@ class NetSocket;
 
 // One SMTP reply: its code (the leading number of the last line, as atoi reads it), its text (what
 // follows the first ":" of the received reply, carriage returns and the last line feed dropped, at
-// most 1023 characters) and whether any line offered STARTTLS or 8BITMIME.
+// most 1023 characters), its last line as received (without CR LF, at most 258 characters) and
+// whether any line offered STARTTLS or 8BITMIME.
 struct SmtpReply {
   int code = 0;
   bool offersStartTls = false;
   bool offers8BitMime = false;
   char text[1024] = {};
+  char lastLine[259] = {};
 };
 
 // Reads replies from bytes as they come. A line whose fourth character is "-" continues the reply;

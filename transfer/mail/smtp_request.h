@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The message that every e-mail sender takes. All texts are NUL-terminated UTF-8 owned by the
 // caller for the duration of the call. Plain data.
@@ -29,5 +30,9 @@ class LWaitInterface;
 // relay or, with SendDirect, when it cannot be reached. STARTTLS when UseSsl and the server offers
 // it; AUTH LOGIN with a user name, XOAUTH2 for the Microsoft relays, and the Gmail relay's message
 // through the Gmail interface. Results: 0 sent, 1 cancelled, 2 failed (reported through `wait` in
-// the program's words). The password and tokens are never logged. Runs on the sending thread.
-[[nodiscard]] int SmtpSendMail(LWaitInterface* wait, const SmtpRequest& request);
+// the program's words). A failure that a server's refusal (a 4xx or 5xx reply) ended leaves that
+// reply in `*refusal` when given, as `the server answered "550 no such user"`. The password and
+// tokens are never logged. Runs on the sending thread.
+[[nodiscard]] int SmtpSendMail(LWaitInterface* wait,
+                               const SmtpRequest& request,
+                               std::string* refusal = nullptr);

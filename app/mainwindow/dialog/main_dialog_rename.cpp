@@ -6,6 +6,7 @@
 #include "app/mainwindow/dialog/dictation_list_view.h"
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "core/files/file_system.h"
+#include "core/files/path.h"
 #include "dictation/record/dictation.h"
 #include "gui/byid/list_access.h"
 #include "gui/byid/list_operations.h"
@@ -36,9 +37,14 @@ void MainDialog::OnEndEdit(int controlId, const char* text) {
   const int row = FindRowOfDictation(record);
   if (row < 0)
     return;
+  // A name of nothing but blanks keeps the stored one: the cell, which shows what was typed while
+  // the edit ran, is given it back.
   std::string name = TrimBlanks(text);
-  if (name.empty())
-    ListGetItemText(this, kDictationListId, row, &name);
+  if (name.empty()) {
+    char stored[kPathSize] = {};
+    record->GetString(Dictation::kFileSection, "name", "", stored);
+    name = stored;
+  }
   record->WriteString(Dictation::kFileSection, "name", name.c_str());
   record->modified = 1;
   ListSetItemText(this, kDictationListId, row, kNameColumn, name.c_str());

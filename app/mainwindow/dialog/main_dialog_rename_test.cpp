@@ -56,6 +56,8 @@ TEST_F(RenameInPlaceTest, TheTrimmedNameIsStoredAndShownAndBlanksKeepTheName) {
       {"  New ", "New"}, {"\tTwo words\t", "Two words"}, {"   ", "Two words"}, {"", "Two words"}};
   for (const Case& c : cases) {
     w_.dialog->selectedDictation->modified = 0;
+    // The list's cell shows what was typed while the edit runs.
+    ListSetItemText(w_.dialog.get(), kDictationListId, 0, kNameColumn, c.typed);
     w_.dialog->OnEndEdit(kDictationListId, c.typed);
     EXPECT_EQ(c.name, StoredName()) << '"' << c.typed << '"';
     EXPECT_EQ(c.name, ShownName()) << '"' << c.typed << '"';

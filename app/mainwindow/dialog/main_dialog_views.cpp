@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/mainwindow/chrome/main_menu_operations.h"
+#include "app/mainwindow/chrome/main_toolbar_tables.h"
 #include "app/mainwindow/common/view_settings.h"
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "app/mainwindow/dialog/main_dialog_controls.h"
@@ -59,6 +60,17 @@ void ShowNativeToolbar(appkit::Window* native, bool show) {
     native->GetToolbar()->SetVisible(show);
 }
 
+// The small toolbar above the list: its strip and its buttons, which are the strip's siblings and
+// would otherwise stay over the mini view's controls.
+void ShowSmallToolbar(MainDialog* dialog, bool show) {
+  ShowControl(dialog, kSmallToolbarStrip, show);
+  const LToolBar::ToolBarItem* items = SmallToolbarTable();
+  for (int i = 0; i < kSmallToolbarItemCount; ++i) {
+    if (items[i].command != 0)
+      ShowControl(dialog, items[i].command, show);
+  }
+}
+
 }  // namespace
 
 void MainDialog::ShowPanel(const LPanel& panel, bool show) {
@@ -94,7 +106,7 @@ void MainDialog::ShowMiniView(bool keepPlacement) {
   EnableMainMenuItems();
   appkit::Window* native = window.get();
   ShowNativeToolbar(native, false);
-  ShowControl(this, kSmallToolbarStrip, false);
+  ShowSmallToolbar(this, false);
   MainMenuOperations::SetTitle(kCommandToggleToolbar, "Show Toolbar");
   if (native) {
     // The mini window is smaller than the standard window may be made.
@@ -122,7 +134,7 @@ void MainDialog::ShowStandardView() {
   if (ModalDepth() == 0)
     EnableMainMenuItems();
   appkit::Window* native = window.get();
-  ShowControl(this, kSmallToolbarStrip, true);
+  ShowSmallToolbar(this, true);
   ShowControl(this, kStatusBar, true);
   SetWindowResizable(native, true);
   SetTitle(kStandardTitle);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/mainwindow/chrome/main_toolbar_tables.h"
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "core/settings/ini_file.h"
 #include "core/settings/settings_registry.h"
@@ -94,6 +95,14 @@ TEST_F(MainDialogViewsTest, MiniViewAndBackRestoresTheStandardPlacementAndTitles
   EXPECT_TRUE(GetControlView(&D(), 800)->IsHidden()) << "status bar";
   EXPECT_TRUE(GetControlView(&D(), 1000)->IsHidden()) << "list";
   EXPECT_FALSE(GetControlView(&D(), 1066)->IsHidden()) << "mini panel";
+  // The small toolbar's buttons go with their strip: none stays over the mini view's controls.
+  const LToolBar::ToolBarItem* small = SmallToolbarTable();
+  for (int i = 0; i < kSmallToolbarItemCount; ++i) {
+    if (small[i].command == 0)
+      continue;
+    ASSERT_NE(nullptr, GetControlView(&D(), small[i].command)) << small[i].command;
+    EXPECT_TRUE(GetControlView(&D(), small[i].command)->IsHidden()) << small[i].command;
+  }
   // The mini view's size: without video, the toolbar strip + 12 + two rows of round(1.29 uh)
   // with their gaps + the button row + 12.
   MainDialog::MiniLayout m;
@@ -121,6 +130,11 @@ TEST_F(MainDialogViewsTest, MiniViewAndBackRestoresTheStandardPlacementAndTitles
   EXPECT_EQ("Tarvel Transcription", Native().Title());
   EXPECT_FALSE(GetControlView(&D(), 1000)->IsHidden());
   EXPECT_TRUE(GetControlView(&D(), 1066)->IsHidden());
+  for (int i = 0; i < kSmallToolbarItemCount; ++i) {
+    if (small[i].command != 0) {
+      EXPECT_FALSE(GetControlView(&D(), small[i].command)->IsHidden()) << small[i].command;
+    }
+  }
   // The mini view took no modal count, so none is given back: the next modal run still
   // disables the menus.
   EXPECT_EQ(0, ModalDepth());

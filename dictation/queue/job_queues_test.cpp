@@ -333,13 +333,20 @@ TEST_F(JobQueuesTest, ReceivedFilesAreQueuedAgainAtStartAndOneThatFailsIsKept) {
   DictationList list;
   list.LoadFromFolder(kCurrentFolderMode);
   std::vector<int64_t> durations;
+  std::string storedErrors;
   for (Dictation* record = list.head; record; record = record->next) {
-    if (!record->loadError.IsEmpty())
+    if (!record->loadError.IsEmpty()) {
+      storedErrors += std::string(record->loadError.c_str()) + "\n";
       continue;
+    }
     durations.push_back(Dictation::GetDurationMs(record));
   }
   std::sort(durations.begin(), durations.end());
   EXPECT_EQ(durations, (std::vector<int64_t>{100, 200, 300}));
+  // So do the failed records' stored errors, shown when such a record is opened later.
+  EXPECT_EQ(storedErrors.find(incoming + "/"), std::string::npos) << storedErrors;
+  EXPECT_EQ(storedErrors.find(watched + "/"), std::string::npos) << storedErrors;
+  EXPECT_NE(storedErrors.find(notLoaded + "/empty.mp3"), std::string::npos) << storedErrors;
 }
 
 // A received file whose load was under way when the program ended: a crash during it, or a second
@@ -397,6 +404,37 @@ TEST_F(JobQueuesTest, AReceivedFileWhoseLoadEndedTheProgramIsSetAsideOnce) {
     EXPECT_EQ(!reread.loadError.IsEmpty(), c.setAside);
     ReceivedLoadMarker::End();
     unlink(file.c_str());
+  }
+}
+
+// A run killed after a received file's load ended but before the load's marker went: the marker
+// names no cut-off load. The next start drops it, or, where no start came between, a new file given
+// the same name counts its own loads: one of them cut off is tried again, not set aside.
+TEST_F(JobQueuesTest, AMarkerLeftAfterItsLoadEndedCountsNoLoadOfTheNextFileOfItsName) {
+  char incomingPath[kPathSize];
+  char dataPath[kPathSize];
+  ASSERT_TRUE(GetIncomingFolder(incomingPath));
+  ASSERT_TRUE(GetAppSupportFolder(dataPath));
+  const std::string file = std::string(incomingPath) + "/same.wav";
+  const std::string marker = std::string(dataPath) + "/LoadingReceived";
+  const std::string kept = std::string(dataPath) + "/Not Loaded/same.wav";
+  for (const bool startBetween : {true, false}) {
+    SCOPED_TRACE(startBetween ? "a start between" : "no start between");
+    WriteText(file, "the first sound");
+    ReceivedLoadMarker::Begin(file.c_str());
+    unlink(file.c_str());  // loaded and deleted; the kill came before the marker went
+    if (startBetween) {
+      SetAsideCutOffLoad();
+      EXPECT_FALSE(FileExists(marker.c_str())) << "the marker of a load that ended stayed";
+    }
+    WriteText(file, "a second, longer sound");
+    ReceivedLoadMarker::Begin(file.c_str());  // its load cut off once
+    SetAsideCutOffLoad();
+    EXPECT_TRUE(FileExists(file.c_str())) << "a file whose one load was cut off was set aside";
+    EXPECT_FALSE(FileExists(kept.c_str()));
+    ReceivedLoadMarker::End();
+    unlink(file.c_str());
+    unlink(kept.c_str());
   }
 }
 

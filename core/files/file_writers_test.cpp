@@ -62,15 +62,18 @@ TEST(FileWriters, TheSystemTellsWhetherAnyProcessHoldsAFileOpenForWriting) {
 
 // The answer of a process of another user (nobody) that sees under /proc only its own processes
 // (a /proc mounted with hidepid=2 in a mount space of its own) about `path`, which this process
-// holds open for writing: the lease is not the other user's to take, and the scan cannot see this
-// process. Empty when the test cannot set that up (it needs root).
-std::string AnswerOfAnotherUserWithAPartialProc(const std::string& path, FileWriters* answer) {
+// holds open for writing as `writer`: the lease is not the other user's to take, and the scan
+// cannot see this process. Empty when the test cannot set that up (it needs root).
+std::string AnswerOfAnotherUserWithAPartialProc(const std::string& path,
+                                                int writer,
+                                                FileWriters* answer) {
   int report[2];
   if (pipe(report) != 0)
     return "no pipe";
   const pid_t child = fork();
   if (child == 0) {
     close(report[0]);
+    close(writer);       // only this test's process writes
     char outcome = 'x';  // could not set up
     if (unshare(CLONE_NEWNS) == 0 &&
         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
@@ -101,7 +104,7 @@ TEST(FileWriters, ACheckThatSeesOnlySomeProcessesAnswersUnknown) {
   const int writer = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   ASSERT_GE(writer, 0);
   FileWriters answer = FileWriters::kNone;
-  const std::string missing = AnswerOfAnotherUserWithAPartialProc(path, &answer);
+  const std::string missing = AnswerOfAnotherUserWithAPartialProc(path, writer, &answer);
   close(writer);
   unlink(path.c_str());
   rmdir(folder);

@@ -1,12 +1,15 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/files/app_data_folders.h"
@@ -14,6 +17,7 @@
 #include "core/files/file_system.h"
 #include "core/log/log.h"
 #include "core/queue/item_queue.h"
+#include "core/text/short_string.h"
 #include "dictation/list/dictation_list.h"
 #include "dictation/queue/incoming_files.h"
 #include "dictation/queue/job_folder.h"
@@ -347,6 +351,42 @@ TEST_F(JobQueuesTest, ReceivedFilesAreQueuedAgainAtStartAndOneThatFailsIsKept) {
   EXPECT_EQ(storedErrors.find(incoming + "/"), std::string::npos) << storedErrors;
   EXPECT_EQ(storedErrors.find(watched + "/"), std::string::npos) << storedErrors;
   EXPECT_NE(storedErrors.find(notLoaded + "/empty.mp3"), std::string::npos) << storedErrors;
+}
+
+// A message reported from another thread while a received file loads (the start setting a cut-off
+// load aside while the worker begins) reaches the user beside the load's own, whichever thread
+// adds it to the messages the load holds back.
+TEST_F(JobQueuesTest, AReportFromAnotherThreadDuringAReceivedFilesLoadReachesTheUser) {
+  char incomingPath[kPathSize];
+  ASSERT_TRUE(GetIncomingFolder(incomingPath));
+  const std::string broken = std::string(incomingPath) + "/broken.wav";
+  LoadJob job;
+  CopyBounded(job.filePath, broken.c_str(), sizeof job.filePath);
+  job.deleteAfterLoad = true;
+  WriteText(job.filePath, "RIFF....WAVEnot a wav at all");  // its load reports why it failed
+  LoadQueue& queue = LoadQueue::Instance();
+  queue.Add(job);
+  LoadPortForTesting port;
+  LockedRecordingWait target;
+  queue.SetPort(&port);
+  queue.SetNotifyTarget(&target);
+  std::atomic<bool> loadEnded{false};
+  std::thread other([&] {
+    // Until the load has ended, at most 10 s.
+    for (int i = 0; i < 50000 && !loadEnded.load(); ++i) {
+      queue.ReportMessage("a report from another thread");
+      usleep(200);
+    }
+  });
+  queue.Start();
+  EXPECT_TRUE(port.WaitFor(kLoadMsgJobFailed, 60000)) << "the load did not fail within 60 s";
+  loadEnded = true;
+  other.join();
+  queue.StopAndWait();
+  queue.SetNotifyTarget(nullptr);
+  const std::string reports = target.Log();
+  EXPECT_NE(reports.find("message:a report from another thread"), std::string::npos) << reports;
+  EXPECT_NE(reports.find("message:Opening audio file failed."), std::string::npos) << reports;
 }
 
 // A received file whose load was under way when the program ended: a crash during it, or a second

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/support/child_lock_holder_for_testing.h"
@@ -110,6 +111,33 @@ TEST(FileWriters, ACheckThatSeesOnlySomeProcessesAnswersUnknown) {
   rmdir(folder);
   if (!missing.empty())
     GTEST_SKIP() << missing;
+  EXPECT_EQ(answer, FileWriters::kUnknown);
+}
+
+// A writer of an overlay's upper layer holds the layer's file, not the overlay's: the overlay's
+// lease is granted all the same, so the check cannot tell that none writes (root only, to mount).
+TEST(FileWriters, AWriterOfAnOverlaysLayerLeavesTheAnswerUnknown) {
+  char folder[] = "/dev/shm/tarvel-overlay-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string root = folder;
+  for (const char* part : {"/lower", "/upper", "/work", "/merged"})
+    ASSERT_EQ(mkdir((root + part).c_str(), 0700), 0);
+  const std::string options =
+      "lowerdir=" + root + "/lower,upperdir=" + root + "/upper,workdir=" + root + "/work";
+  tarvel::test::WriteFileText(root + "/upper/recording.wav", "RIFF");
+  const bool mounted =
+      mount("overlay", (root + "/merged").c_str(), "overlay", 0, options.c_str()) == 0;
+  FileWriters answer = FileWriters::kNone;
+  if (mounted) {
+    const int writer = open((root + "/upper/recording.wav").c_str(), O_WRONLY | O_CLOEXEC);
+    EXPECT_GE(writer, 0);
+    answer = WritersOfPath((root + "/merged/recording.wav").c_str());
+    close(writer);
+    umount2((root + "/merged").c_str(), MNT_DETACH);
+  }
+  std::filesystem::remove_all(root);
+  if (!mounted)
+    GTEST_SKIP() << "no overlay could be mounted (it needs root)";
   EXPECT_EQ(answer, FileWriters::kUnknown);
 }
 

@@ -192,7 +192,9 @@ bool LPcmSampleStream::StillWritten() {
   }
   if (askedMs_ < 0 || now - askedMs_ >= kAskWritersEveryMs) {
     askedMs_ = now;
-    if (WritersOf(fd_) == FileWriters::kSome)
+    // The lease only: a scan of /proc could stall the playing thread (its answer, where the
+    // lease cannot be had, is unknown, and the size alone tells).
+    if (WritersOf(fd_, WritersScan::kLeaseOnly) == FileWriters::kSome)
       writtenMs_ = now;
   }
   return now - writtenMs_ < kQuietMs;

@@ -24,15 +24,43 @@ constexpr int64_t kNetworkFileSystems[] = {
     0x0BD00BD0 /* Lustre */, NCP_SUPER_MAGIC,
 };
 
-bool OnNetworkFileSystem(int fd) {
+// File systems over another whose files a writer may hold through the lower file system (an
+// overlay's upper layer written in place): neither the lease nor the descriptors see it.
+constexpr int64_t kLayeredFileSystems[] = {OVERLAYFS_SUPER_MAGIC};
+
+// Whether a writer of the file open as `fd` may be one that nothing here sees.
+bool WritersMayHide(int fd) {
   struct statfs info;
   if (fstatfs(fd, &info) != 0)
     return true;  // unknown ground: trust no "none"
-  for (const int64_t type : kNetworkFileSystems) {
-    if (int64_t(uint32_t(info.f_type)) == type)
+  const int64_t type = int64_t(uint32_t(info.f_type));
+  for (const int64_t hiding : kNetworkFileSystems) {
+    if (type == hiding)
+      return true;
+  }
+  for (const int64_t hiding : kLayeredFileSystems) {
+    if (type == hiding)
       return true;
   }
   return false;
+}
+
+constexpr int kCapSysPtrace = 19;
+
+// Whether this process may read the descriptors of every process under /proc: only with the
+// right to trace any process, which also lets it see the processes /proc hides from others
+// (hidepid). Asked each time, as a process may give up its rights.
+bool SeesEveryProcessUnderProc() {
+  FILE* status = fopen("/proc/self/status", "re");
+  if (!status)
+    return false;
+  char line[256];
+  unsigned long long effective = 0;
+  bool found = false;
+  while (!found && fgets(line, sizeof line, status))
+    found = sscanf(line, "CapEff: %llx", &effective) == 1;
+  fclose(status);
+  return found && ((effective >> kCapSysPtrace) & 1) != 0;
 }
 
 // A read lease is granted only while no one has the file open for writing; it is given back at
@@ -42,8 +70,11 @@ FileWriters AskByLease(int fd, bool* answered) {
   *answered = true;
   (void)fcntl(fd, F_SETSIG, SIGURG);
   if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+    // A writer that opened the file while the lease was held is breaking it: the lease then
+    // reads as the kind it is being broken to.
+    const int held = fcntl(fd, F_GETLEASE);
     (void)fcntl(fd, F_SETLEASE, F_UNLCK);
-    return FileWriters::kNone;
+    return held == F_RDLCK ? FileWriters::kNone : FileWriters::kSome;
   }
   if (errno == EAGAIN)
     return FileWriters::kSome;
@@ -78,6 +109,10 @@ bool NumberNamed(const char* name, unsigned long* number) {
 }  // namespace
 
 FileWriters WritersUnderProc(const struct stat& file) {
+  // Where some processes' descriptors are not ours to read, or not even listed, a scan that
+  // finds no writer would only say none among those it saw.
+  if (!SeesEveryProcessUnderProc())
+    return FileWriters::kUnknown;
   DIR* processes = opendir("/proc");
   if (!processes)
     return FileWriters::kUnknown;
@@ -115,7 +150,7 @@ FileWriters WritersUnderProc(const struct stat& file) {
   return answer;
 }
 
-FileWriters WritersOf(int fd) {
+FileWriters WritersOf(int fd, WritersScan scan) {
   struct stat info;
   // A descriptor that may write would count itself among the writers.
   if (fd < 0 || (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY || fstat(fd, &info) != 0 ||
@@ -124,8 +159,8 @@ FileWriters WritersOf(int fd) {
   bool answered = false;
   FileWriters answer = AskByLease(fd, &answered);
   if (!answered)
-    answer = WritersUnderProc(info);
-  if (answer == FileWriters::kNone && OnNetworkFileSystem(fd))
+    answer = scan == WritersScan::kLeaseOrProc ? WritersUnderProc(info) : FileWriters::kUnknown;
+  if (answer == FileWriters::kNone && WritersMayHide(fd))
     return FileWriters::kUnknown;
   return answer;
 }

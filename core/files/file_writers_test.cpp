@@ -2,9 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/support/child_lock_holder_for_testing.h"
@@ -55,6 +59,86 @@ TEST(FileWriters, TheSystemTellsWhetherAnyProcessHoldsAFileOpenForWriting) {
   EXPECT_EQ(WritersOf(writable), FileWriters::kUnknown);
   close(writable);
   EXPECT_EQ(WritersOfPath(TempPath("missing").c_str()), FileWriters::kUnknown);
+}
+
+// The answer of a process of another user (nobody) that sees under /proc only its own processes
+// (a /proc mounted with hidepid=2 in a mount space of its own) about `path`, which this process
+// holds open for writing as `writer`: the lease is not the other user's to take, and the scan
+// cannot see this process. Empty when the test cannot set that up (it needs root).
+std::string AnswerOfAnotherUserWithAPartialProc(const std::string& path,
+                                                int writer,
+                                                FileWriters* answer) {
+  int report[2];
+  if (pipe(report) != 0)
+    return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    close(writer);       // only this test's process writes
+    char outcome = 'x';  // could not set up
+    if (unshare(CLONE_NEWNS) == 0 &&
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        mount("proc", "/proc", "proc", 0, "hidepid=2") == 0 && setgid(65534) == 0 &&
+        setuid(65534) == 0 && access("/proc/1", F_OK) != 0)
+      outcome = char('0' + int(WritersOfPath(path.c_str())));
+    (void)!write(report[1], &outcome, 1);
+    _exit(0);
+  }
+  close(report[1]);
+  char outcome = 'x';
+  const bool read = child > 0 && ::read(report[0], &outcome, 1) == 1;
+  close(report[0]);
+  if (child > 0)
+    waitpid(child, nullptr, 0);
+  if (!read || outcome == 'x')
+    return "a user without rights and a /proc showing only its processes could not be set up";
+  *answer = FileWriters(outcome - '0');
+  return "";
+}
+
+// Where the check cannot see every process it cannot tell that none writes.
+TEST(FileWriters, ACheckThatSeesOnlySomeProcessesAnswersUnknown) {
+  char folder[] = "/dev/shm/tarvel-writers-XXXXXX";  // not an overlay, which hides writers too
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  ASSERT_EQ(chmod(folder, 0755), 0);
+  const std::string path = std::string(folder) + "/recording.wav";
+  const int writer = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(writer, 0);
+  FileWriters answer = FileWriters::kNone;
+  const std::string missing = AnswerOfAnotherUserWithAPartialProc(path, writer, &answer);
+  close(writer);
+  unlink(path.c_str());
+  rmdir(folder);
+  if (!missing.empty())
+    GTEST_SKIP() << missing;
+  EXPECT_EQ(answer, FileWriters::kUnknown);
+}
+
+// A writer of an overlay's upper layer holds the layer's file, not the overlay's: the overlay's
+// lease is granted all the same, so the check cannot tell that none writes (root only, to mount).
+TEST(FileWriters, AWriterOfAnOverlaysLayerLeavesTheAnswerUnknown) {
+  char folder[] = "/dev/shm/tarvel-overlay-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string root = folder;
+  for (const char* part : {"/lower", "/upper", "/work", "/merged"})
+    ASSERT_EQ(mkdir((root + part).c_str(), 0700), 0);
+  const std::string options =
+      "lowerdir=" + root + "/lower,upperdir=" + root + "/upper,workdir=" + root + "/work";
+  tarvel::test::WriteFileText(root + "/upper/recording.wav", "RIFF");
+  const bool mounted =
+      mount("overlay", (root + "/merged").c_str(), "overlay", 0, options.c_str()) == 0;
+  FileWriters answer = FileWriters::kNone;
+  if (mounted) {
+    const int writer = open((root + "/upper/recording.wav").c_str(), O_WRONLY | O_CLOEXEC);
+    EXPECT_GE(writer, 0);
+    answer = WritersOfPath((root + "/merged/recording.wav").c_str());
+    close(writer);
+    umount2((root + "/merged").c_str(), MNT_DETACH);
+  }
+  std::filesystem::remove_all(root);
+  if (!mounted)
+    GTEST_SKIP() << "no overlay could be mounted (it needs root)";
+  EXPECT_EQ(answer, FileWriters::kUnknown);
 }
 
 }  // namespace

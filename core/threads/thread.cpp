@@ -117,6 +117,8 @@ void LThread::Start(int newPriority) {
   runningSignal.Reset();
   priority = newPriority;
   if (!Launch(&LThread::Entry)) {
+    // No run will set the ended signal reset above: the next Start must not wait for it.
+    launched = false;
     lock.Unlock();
     return;
   }

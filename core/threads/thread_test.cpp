@@ -26,6 +26,8 @@ class TestThread : public LThread {
       body_(this);
   }
   bool StopRequested() { return stopSignal.IsSet(); }
+  // Lets a Start that waits for a run which never comes go on, so that a failing test ends.
+  void ReleaseAStuckStart() { endedSignal.Set(); }
   int stopFd() const { return stopSignal.readFd; }
   std::atomic<int> runs{0};
   std::atomic<pthread_t> self{0};
@@ -217,6 +219,36 @@ TEST(Thread, FailedCreationLeavesNothingStartedAndTheLockFree) {
   thread.gate.Set();
   thread.StopAndWait();
   EXPECT_EQ(1, thread.runs.load());
+}
+
+// A run ended, then a Start whose thread could not be created: the next Start still launches a
+// run rather than waiting for the end of the run that never began.
+TEST(Thread, AStartAfterAFailedCreationThatFollowedARunLaunchesTheRun) {
+  TestThread thread(WaitForGate);
+  thread.gate.Set();
+  thread.Start();
+  thread.StopAndWait();
+  {
+    const ScopedRestore noThread = LThread::FailNextCreateForTesting();
+    thread.Start();
+  }
+  ASSERT_FALSE(thread.IsStarted());
+  thread.gate.Reset();
+  thread.reached.Reset();
+  LSignalObject startReturned;
+  std::thread starter([&] {
+    thread.Start();
+    startReturned.Set();
+  });
+  const bool returned = startReturned.Wait(10000);
+  if (!returned)
+    thread.ReleaseAStuckStart();
+  starter.join();
+  EXPECT_TRUE(returned) << "the Start after the failed one did not return within 10 s";
+  EXPECT_TRUE(thread.reached.Wait(10000)) << "no run began within 10 s of the Start";
+  thread.gate.Set();
+  thread.StopAndWait();
+  EXPECT_EQ(2, thread.runs.load());
 }
 
 // The count the program's end looks at: a failed start never counts, a run counts while a bounded

@@ -23,6 +23,7 @@
 #include "core/threads/wait_interface.h"
 #include "dictation/record/dictation.h"
 #include "dictation/record/record_files.h"
+#include "platform/system/hidden_temp_file.h"
 
 namespace {
 
@@ -37,7 +38,6 @@ constexpr float kNormalisePercentile = 95;
 constexpr int kSpecialWavBits = 16;
 // The backup copy takes the first half of the progress bar, the processing the second.
 constexpr double kBackupShareOfProgress = 0.5;
-constexpr char kTempPattern[] = "0XXXXXX";
 
 // Whether this installation starts with the volume boost on; which A/B switch decides depends on
 // the normalising variant the installation got.
@@ -52,12 +52,17 @@ bool IsSwitchOn(const char* name) {
   return value[0] && strcmp(value, "0") != 0;
 }
 
-// Removes the temporary file when the processing ends.
+// The processing's result until it takes the WAV's name: a hidden file beside it, marked in use
+// while open (sys::CreateHiddenTempFile), so that the start after a run that died meanwhile knows
+// it as left behind; removed when the processing ends without it.
 struct TempFile {
   char path[kPathSize] = {};
+  int fd = -1;
   ~TempFile() {
     if (path[0])
       unlink(path);
+    if (fd != -1)
+      close(fd);
   }
 };
 
@@ -101,26 +106,28 @@ int Process(LWaitInterface* reporter,
   return FinishSink(sink) ? 0 : 2;
 }
 
-// Processes the WAV file at `sourcePath` into a new temporary file beside the record `recordPath`
-// (the result is then put in place by one rename); 0 done, 1 cancelled, 2 failed.
+// Processes the WAV file at `sourcePath` into a new temporary file beside the record's WAV
+// `wavPath` (the result is then put in place by one rename); 0 done, 1 cancelled, 2 failed.
 int ProcessIntoTemp(LWaitInterface* reporter,
-                    const char* recordPath,
+                    const char* wavPath,
                     const char* sourcePath,
                     TempFile* temp,
                     bool boost,
                     bool highPass,
                     bool noise) {
   char folder[kPathSize];
-  if (!PathGetFolder(folder, recordPath) || !PathJoin(temp->path, folder, kTempPattern, "")) {
+  char name[kPathSize];
+  if (!PathGetFolder(folder, wavPath) || !PathGetFileName(name, wavPath) ||
+      snprintf(temp->path, sizeof temp->path, "%s/.%s.XXXXXX", folder, name) >=
+          int(sizeof temp->path)) {
     temp->path[0] = '\0';
     return 2;
   }
-  const int fd = mkstemp(temp->path);
-  if (fd < 0) {
+  temp->fd = sys::CreateHiddenTempFile(temp->path);
+  if (temp->fd < 0) {
     temp->path[0] = '\0';
     return 2;
   }
-  close(fd);
   LSoundSource source = OpenWavFile(sourcePath);
   if (source.GetStatus() != 0)
     return 2;
@@ -217,8 +224,8 @@ int ApplySpecialAudioProcess(LWaitInterface* reporter, const SpecialProcessReque
   // cannot be made, and when the processing fails or is cancelled, the backup is a copy.
   const bool backedUp = FileExists(origPath);
   TempFile temp;
-  const int result = ProcessIntoTemp(reporter, record.path, backedUp ? origPath : wavPath, &temp,
-                                     boost, highPass, noise);
+  const int result = ProcessIntoTemp(reporter, wavPath, backedUp ? origPath : wavPath, &temp, boost,
+                                     highPass, noise);
   if (result != 0) {
     if (!backedUp)
       (void)CopyToBackup(reporter, wavPath, origPath);

@@ -231,12 +231,15 @@ class RenameBreakingWait : public RecordingWaitForTesting {
     RecordingWaitForTesting::SetProgress(fraction);
     if (fraction < 1.0)
       return;
+    // The processed file: hidden beside the WAV, ".<its name>.XXXXXX".
+    const std::string prefix = "." + wavName + ".";
     for (const std::string& name : FolderEntries(folder)) {
-      if (name.size() == 7 && name[0] == '0' && name.find('.') == std::string::npos)
+      if (name.size() == prefix.size() + 6 && name.rfind(prefix, 0) == 0)
         removed += unlink((folder + "/" + name).c_str()) == 0;
     }
   }
   std::string folder;
+  std::string wavName;
   int removed = 0;
 };
 
@@ -247,6 +250,7 @@ TEST_F(SpecialAudioProcessTest, AFailedRenameLeavesTheBackupAFileOfItsOwn) {
   const auto original = ReadFileBytes(wav);
   RenameBreakingWait breaking;
   breaking.folder = wav.substr(0, wav.rfind('/'));
+  breaking.wavName = wav.substr(wav.rfind('/') + 1);
   EXPECT_EQ(ApplySpecialAudioProcess(&breaking,
                                      SpecialProcessRequest{&record, kSpecialProcessNoiseReduction}),
             2)

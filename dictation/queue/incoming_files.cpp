@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "core/files/app_folders.h"
@@ -14,7 +16,9 @@
 #include "core/files/file_copy.h"
 #include "core/files/file_stamp.h"
 #include "core/files/file_system.h"
+#include "core/files/left_temporary_files.h"
 #include "core/log/log.h"
+#include "core/settings/ini_file.h"
 #include "core/text/long_string.h"
 #include "core/text/short_string.h"
 #include "dictation/list/dictation_list.h"
@@ -56,6 +60,24 @@ bool GiveOwnName(const char* folder, std::string* path) {
               path->c_str(), target);
   *path = target;
   return true;
+}
+
+// Runs `change` on every record of the current folder loaded from `loadPath` whose load has not
+// ended well, then saves it.
+void ForEachUnfinishedRecordOf(const std::string& loadPath,
+                               const std::function<void(Dictation&)>& change) {
+  DictationList list;
+  list.LoadFromFolder(kCurrentFolderMode);
+  for (Dictation* record = list.head; record; record = record->next) {
+    char loadFile[kPathSize];
+    char complete[kPathSize];
+    record->GetLoadFile(loadFile);
+    record->GetString(Dictation::kFileSection, "loadcomplete", "", complete);
+    if (loadPath == loadFile && strcmp(complete, "false") == 0) {
+      change(*record);
+      record->Save();
+    }
+  }
 }
 
 struct WaitingFile {
@@ -120,19 +142,42 @@ void SetAsideCutOffLoad() {
   LLongString text;
   text.Format(kSetAsideAfterEndText, kept.c_str());
   // The record its load began stays in the list, failed, as the record of a load that failed.
-  DictationList list;
-  list.LoadFromFolder(kCurrentFolderMode);
-  for (Dictation* record = list.head; record; record = record->next) {
-    char loadFile[kPathSize];
-    char complete[kPathSize];
-    record->GetLoadFile(loadFile);
-    record->GetString(Dictation::kFileSection, "loadcomplete", "", complete);
-    if (path == loadFile && strcmp(complete, "false") == 0) {
-      record->WriteString(Dictation::kFileSection, Dictation::kLoadErrorKey, text.c_str());
-      record->Save();
-    }
-  }
+  ForEachUnfinishedRecordOf(path, [&](Dictation& record) {
+    record.WriteString(Dictation::kFileSection, Dictation::kLoadErrorKey, text.c_str());
+  });
   LoadQueue::Instance().ReportMessage(text.c_str());
+}
+
+std::string NamedWhereKept(std::string text,
+                           const std::string& loadedPath,
+                           const std::string& keptPath) {
+  if (keptPath.empty() || loadedPath.empty())
+    return text;
+  for (size_t at = text.find(loadedPath); at != std::string::npos;
+       at = text.find(loadedPath, at + keptPath.size()))
+    text.replace(at, loadedPath.size(), keptPath);
+  return text;
+}
+
+void NameKeptFileInFailedRecords(const std::string& loadedPath, const std::string& keptPath) {
+  ForEachUnfinishedRecordOf(loadedPath, [&](Dictation& record) {
+    LLongString stored;
+    IniFile::GetStringLong(record.path, Dictation::kFileSection, Dictation::kLoadErrorKey, "",
+                           stored);
+    const std::string error = NamedWhereKept(stored.c_str(), loadedPath, keptPath);
+    record.WriteString(Dictation::kFileSection, Dictation::kLoadErrorKey, error.c_str());
+  });
+}
+
+void RemoveLeftTemporaryWrites() {
+  char data[kPathSize] = {};
+  if (GetAppSupportFolder(data))
+    (void)RemoveLeftTemporaryFiles(data);
+  const StoreSettings& store = StoreSettings::Instance();
+  for (const char* folder : {store.currentFolder, store.oldFolder}) {
+    if (folder[0] && strcmp(folder, data) != 0)
+      (void)RemoveLeftTemporaryFiles(folder);
+  }
 }
 
 int RequeueIncomingFiles(const std::vector<std::string>& completeDownloads) {

@@ -49,6 +49,11 @@ inline constexpr char kSetAsideAfterEndText[] =
 // its load began as failed, logs it and tells the load queue's reporter once.
 void SetAsideCutOffLoad();
 
+// For the program's start, before any worker runs: removes from the program's data folder and its
+// dictation folders the hidden files of writes that the end of an earlier run cut off
+// (RemoveLeftTemporaryFiles). The intake's folder keeps its own for RequeueIncomingFiles.
+void RemoveLeftTemporaryWrites();
+
 // For the program's start, before the intake's first pass: removes the hidden files of writes that
 // were cut off, but gives those named in `completeDownloads` (whole, their sources' deletion
 // recorded before their rename) their own names, and adds a load job (deleting the file once
@@ -61,3 +66,12 @@ int RequeueIncomingFiles(const std::vector<std::string>& completeDownloads = {})
 // it), so that it is not loaded and failed again at every pass, and logs where it went; `kept`
 // gets the new path. False (the file staying) when the move failed.
 bool KeepNotLoaded(const char* path, std::string* kept = nullptr);
+
+// `text` with every `loadedPath` in it replaced by `keptPath`, where a file that did not load is
+// kept now; `text` as it is for an empty `keptPath`.
+std::string NamedWhereKept(std::string text,
+                           const std::string& loadedPath,
+                           const std::string& keptPath);
+// After KeepNotLoaded: the stored load error of every unfinished record loaded from `loadedPath`
+// names the file at `keptPath`, where it now is.
+void NameKeptFileInFailedRecords(const std::string& loadedPath, const std::string& keptPath);

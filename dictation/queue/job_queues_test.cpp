@@ -1,12 +1,15 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/files/app_data_folders.h"
@@ -14,6 +17,7 @@
 #include "core/files/file_system.h"
 #include "core/log/log.h"
 #include "core/queue/item_queue.h"
+#include "core/text/short_string.h"
 #include "dictation/list/dictation_list.h"
 #include "dictation/queue/incoming_files.h"
 #include "dictation/queue/job_folder.h"
@@ -333,13 +337,56 @@ TEST_F(JobQueuesTest, ReceivedFilesAreQueuedAgainAtStartAndOneThatFailsIsKept) {
   DictationList list;
   list.LoadFromFolder(kCurrentFolderMode);
   std::vector<int64_t> durations;
+  std::string storedErrors;
   for (Dictation* record = list.head; record; record = record->next) {
-    if (!record->loadError.IsEmpty())
+    if (!record->loadError.IsEmpty()) {
+      storedErrors += std::string(record->loadError.c_str()) + "\n";
       continue;
+    }
     durations.push_back(Dictation::GetDurationMs(record));
   }
   std::sort(durations.begin(), durations.end());
   EXPECT_EQ(durations, (std::vector<int64_t>{100, 200, 300}));
+  // So do the failed records' stored errors, shown when such a record is opened later.
+  EXPECT_EQ(storedErrors.find(incoming + "/"), std::string::npos) << storedErrors;
+  EXPECT_EQ(storedErrors.find(watched + "/"), std::string::npos) << storedErrors;
+  EXPECT_NE(storedErrors.find(notLoaded + "/empty.mp3"), std::string::npos) << storedErrors;
+}
+
+// A message reported from another thread while a received file loads (the start setting a cut-off
+// load aside while the worker begins) reaches the user beside the load's own, whichever thread
+// adds it to the messages the load holds back.
+TEST_F(JobQueuesTest, AReportFromAnotherThreadDuringAReceivedFilesLoadReachesTheUser) {
+  char incomingPath[kPathSize];
+  ASSERT_TRUE(GetIncomingFolder(incomingPath));
+  const std::string broken = std::string(incomingPath) + "/broken.wav";
+  LoadJob job;
+  CopyBounded(job.filePath, broken.c_str(), sizeof job.filePath);
+  job.deleteAfterLoad = true;
+  WriteText(job.filePath, "RIFF....WAVEnot a wav at all");  // its load reports why it failed
+  LoadQueue& queue = LoadQueue::Instance();
+  queue.Add(job);
+  LoadPortForTesting port;
+  LockedRecordingWait target;
+  queue.SetPort(&port);
+  queue.SetNotifyTarget(&target);
+  std::atomic<bool> loadEnded{false};
+  std::thread other([&] {
+    // Until the load has ended, at most 10 s.
+    for (int i = 0; i < 50000 && !loadEnded.load(); ++i) {
+      queue.ReportMessage("a report from another thread");
+      usleep(200);
+    }
+  });
+  queue.Start();
+  EXPECT_TRUE(port.WaitFor(kLoadMsgJobFailed, 60000)) << "the load did not fail within 60 s";
+  loadEnded = true;
+  other.join();
+  queue.StopAndWait();
+  queue.SetNotifyTarget(nullptr);
+  const std::string reports = target.Log();
+  EXPECT_NE(reports.find("message:a report from another thread"), std::string::npos) << reports;
+  EXPECT_NE(reports.find("message:Opening audio file failed."), std::string::npos) << reports;
 }
 
 // A received file whose load was under way when the program ended: a crash during it, or a second
@@ -397,6 +444,37 @@ TEST_F(JobQueuesTest, AReceivedFileWhoseLoadEndedTheProgramIsSetAsideOnce) {
     EXPECT_EQ(!reread.loadError.IsEmpty(), c.setAside);
     ReceivedLoadMarker::End();
     unlink(file.c_str());
+  }
+}
+
+// A run killed after a received file's load ended but before the load's marker went: the marker
+// names no cut-off load. The next start drops it, or, where no start came between, a new file given
+// the same name counts its own loads: one of them cut off is tried again, not set aside.
+TEST_F(JobQueuesTest, AMarkerLeftAfterItsLoadEndedCountsNoLoadOfTheNextFileOfItsName) {
+  char incomingPath[kPathSize];
+  char dataPath[kPathSize];
+  ASSERT_TRUE(GetIncomingFolder(incomingPath));
+  ASSERT_TRUE(GetAppSupportFolder(dataPath));
+  const std::string file = std::string(incomingPath) + "/same.wav";
+  const std::string marker = std::string(dataPath) + "/LoadingReceived";
+  const std::string kept = std::string(dataPath) + "/Not Loaded/same.wav";
+  for (const bool startBetween : {true, false}) {
+    SCOPED_TRACE(startBetween ? "a start between" : "no start between");
+    WriteText(file, "the first sound");
+    ReceivedLoadMarker::Begin(file.c_str());
+    unlink(file.c_str());  // loaded and deleted; the kill came before the marker went
+    if (startBetween) {
+      SetAsideCutOffLoad();
+      EXPECT_FALSE(FileExists(marker.c_str())) << "the marker of a load that ended stayed";
+    }
+    WriteText(file, "a second, longer sound");
+    ReceivedLoadMarker::Begin(file.c_str());  // its load cut off once
+    SetAsideCutOffLoad();
+    EXPECT_TRUE(FileExists(file.c_str())) << "a file whose one load was cut off was set aside";
+    EXPECT_FALSE(FileExists(kept.c_str()));
+    ReceivedLoadMarker::End();
+    unlink(file.c_str());
+    unlink(kept.c_str());
   }
 }
 

@@ -1,6 +1,9 @@
 #include "dictation/queue/load_queue.h"
 
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "core/files/file_system.h"
 #include "core/threads/queued_notify_data_handler.h"
@@ -62,23 +65,27 @@ bool LoadQueue::HoldsRecording(const char* recordingId) {
 }
 
 void LoadQueue::ReportMessage(const char* text) {
-  if (holdingMessages_.load())
-    heldMessages_.push_back(text);
-  else
-    ReportingWorker::ReportMessage(text);
+  if (!text)
+    return;
+  {
+    std::lock_guard<std::mutex> hold(heldMutex_);
+    if (holdingMessages_) {
+      heldMessages_.push_back(text);
+      return;
+    }
+  }
+  ReportingWorker::ReportMessage(text);
 }
 
 void LoadQueue::PassHeldMessages(const std::string& loadedPath, const std::string& keptPath) {
-  holdingMessages_.store(false);
-  for (std::string& text : heldMessages_) {
-    if (!keptPath.empty()) {
-      for (size_t at = text.find(loadedPath); at != std::string::npos;
-           at = text.find(loadedPath, at + keptPath.size()))
-        text.replace(at, loadedPath.size(), keptPath);
-    }
-    ReportingWorker::ReportMessage(text.c_str());
+  std::vector<std::string> held;
+  {
+    std::lock_guard<std::mutex> hold(heldMutex_);
+    holdingMessages_ = false;
+    held.swap(heldMessages_);
   }
-  heldMessages_.clear();
+  for (const std::string& text : held)
+    ReportingWorker::ReportMessage(NamedWhereKept(text, loadedPath, keptPath).c_str());
 }
 
 void LoadQueue::Run() {
@@ -101,12 +108,15 @@ void LoadQueue::Run() {
       }
       LQueuedNotifyDataHandler::PostCode(&port, kLoadMsgJobStarted);
       ReceivedLoadMarker::Begin(job.filePath);
-      holdingMessages_.store(job.deleteAfterLoad);
+      {
+        std::lock_guard<std::mutex> hold(heldMutex_);
+        holdingMessages_ = job.deleteAfterLoad;
+      }
       std::string kept;
       if (ProcessLoadJob(this, job) == 2) {
         // A received file that did not load leaves its folder for one the user can see.
-        if (job.deleteAfterLoad && FileExists(job.filePath))
-          (void)KeepNotLoaded(job.filePath, &kept);
+        if (job.deleteAfterLoad && FileExists(job.filePath) && KeepNotLoaded(job.filePath, &kept))
+          NameKeptFileInFailedRecords(job.filePath, kept);
         LQueuedNotifyDataHandler::PostCode(&port, kLoadMsgJobFailed);
       }
       ReceivedLoadMarker::End();

@@ -48,7 +48,8 @@ class LoadQueue : public ReportingWorker {
 
   void Run() override;
   // While a received file loads, its messages wait for the load's end, so that they name the file
-  // where it is then (a file that did not load is moved to "Not Loaded").
+  // where it is then (a file that did not load is moved to "Not Loaded"). Any thread: the load
+  // reports on the worker's, the start's setting aside of a cut-off load on the main thread.
   void ReportMessage(const char* text) override;
 
  protected:
@@ -67,6 +68,7 @@ class LoadQueue : public ReportingWorker {
   std::string loadingPath_;  // the job the worker loads now; empty between jobs
   std::string loadingRecording_;
   std::atomic<LQueuedNotifyDataHandler*> port_{nullptr};
-  std::atomic<bool> holdingMessages_{false};
-  std::vector<std::string> heldMessages_;  // the worker's
+  std::mutex heldMutex_;  // guards the two below
+  bool holdingMessages_ = false;
+  std::vector<std::string> heldMessages_;
 };

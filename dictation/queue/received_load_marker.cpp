@@ -1,6 +1,7 @@
 #include "dictation/queue/received_load_marker.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 
 #include "core/files/app_folders.h"
 #include "core/files/file_read.h"
+#include "core/files/file_stamp.h"
 #include "core/files/path.h"
 #include "core/files/replacement_file.h"
 #include "core/files/write_string.h"
@@ -35,13 +37,31 @@ bool MarkerPath(char (&out)[kPathSize]) {
   return GetAppSupportFolder(folder) && PathJoin(out, folder, kMarkerName, "");
 }
 
+// Which file a load is of: a new file given the same name is another file, and its load another
+// load.
+struct FileIdentity {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  FileStamp stamp;
+
+  static FileIdentity At(const char* path) {
+    struct stat info;
+    if (stat(path, &info) != 0)
+      return {};
+    return {info.st_dev, info.st_ino, FileStamp::Of(info)};
+  }
+  bool operator==(const FileIdentity&) const = default;
+};
+
 struct Marker {
   int loads = 0;
+  FileIdentity file;
   std::string path;
   bool crashed = false;
 };
 
-// The marker as it stands: "<loads>\n<path>\n", then kCrashedLine after a crash.
+// The marker as it stands: "<loads> <device> <inode> <size> <modified ns>\n<path>\n", then
+// kCrashedLine after a crash.
 bool ReadMarker(const char* markerFile, Marker* marker) {
   LLongString text;
   if (!ReadWholeFile(markerFile, text))
@@ -49,7 +69,12 @@ bool ReadMarker(const char* markerFile, Marker* marker) {
   const char* newline = strchr(text.c_str(), '\n');
   if (!newline)
     return false;
-  marker->loads = atoi(text.c_str());
+  long long size = 0;
+  long long modifiedNs = 0;
+  if (sscanf(text.c_str(), "%d %llu %llu %lld %lld", &marker->loads, &marker->file.device,
+             &marker->file.inode, &size, &modifiedNs) != 5)
+    return false;
+  marker->file.stamp = {size, modifiedNs};
   const char* named = newline + 1;
   const char* end = strchr(named, '\n');
   if (!end)
@@ -71,12 +96,17 @@ void ReceivedLoadMarker::Begin(const char* path) {
   }
   markerReady.store(true);
   Marker before;
-  const int loads = ReadMarker(marker, &before) && before.path == path ? before.loads + 1 : 1;
-  char text[kPathSize + 32];
-  snprintf(text, sizeof text, "%d\n%s\n", loads, path);
-  ReplacementFile file;
-  if (file.Create(marker, 0600) && WriteString(file.Fd(), text))
-    (void)file.Commit();  // without the marker a crash costs one more try at the next start
+  const FileIdentity file = FileIdentity::At(path);
+  const int loads = ReadMarker(marker, &before) && before.path == path && before.file == file
+                        ? before.loads + 1
+                        : 1;
+  char text[kPathSize + 128];
+  snprintf(text, sizeof text, "%d %llu %llu %lld %lld\n%s\n", loads, file.device, file.inode,
+           static_cast<long long>(file.stamp.size), static_cast<long long>(file.stamp.modifiedNs),
+           path);
+  ReplacementFile written;
+  if (written.Create(marker, 0600) && WriteString(written.Fd(), text))
+    (void)written.Commit();  // without the marker a crash costs one more try at the next start
 }
 
 void ReceivedLoadMarker::End() {
@@ -102,6 +132,12 @@ std::string ReceivedLoadMarker::NextToSetAside() {
   Marker marker;
   if (!MarkerPath(path) || !ReadMarker(path, &marker))
     return "";
+  // The file is gone (loaded and deleted, or kept in "Not Loaded") or is another one: its load
+  // ended, and only the marker's removal was cut off.
+  if (!(FileIdentity::At(marker.path.c_str()) == marker.file)) {
+    unlink(path);
+    return "";
+  }
   if (!marker.crashed && marker.loads < kMostCutOffLoads)
     return "";
   unlink(path);

@@ -4,9 +4,11 @@
 
 // Whether the load of a received file (one of the intake's folder, incoming_files.h) ended: a file
 // whose load ends the program must not be loaded again at every start. Before such a load the
-// load worker writes a marker file into the program's data folder naming the file and how many
-// loads of it began in a row without ending; the load's end removes it, and the crash handler adds
-// that the program crashed. At the next start a marker names a file whose load was cut off. A
+// load worker writes a marker file into the program's data folder naming the file (its path and
+// which file it is: a new file given the same name is another) and how many loads of it began in a
+// row without ending; the load's end removes it, and the crash handler adds that the program
+// crashed. At the next start a marker whose file is still there names a file whose load was cut
+// off; one whose file is gone or replaced was left by a load that ended, and goes. A
 // crash during it, or a second load of it cut off, sets the file aside (NextToSetAside); a first
 // load cut off by a kill or a power loss, which the file did not cause, is tried once more. The
 // load worker's thread begins and ends; the crash handler's mark is async-signal-safe; the start

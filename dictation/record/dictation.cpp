@@ -152,6 +152,13 @@ bool Dictation::Create() {
     IniFile::WriteInt64(path, kFileSection, "number", number);
     IniFile::WriteInt64(path, kFileSection, "date", time(nullptr));
     Save();
+    struct stat written;
+    if (stat(path, &written) != 0 || written.st_size == 0) {
+      // The first version could not be written (a full disk): there is no record to load into.
+      Log::Printf("Could not write the new record \"%s\": it is not made", path);
+      DeleteFiles();
+      return false;
+    }
     return true;
   }
   return false;
@@ -180,10 +187,20 @@ int Dictation::RemoveUnwrittenRecords() {
              strcmp(it.Name() + strlen(it.Name()) - 4, ".dat") == 0)
       unwritten.push_back(path);
   }
+  int removed = 0;
   for (const std::string& path : unwritten) {
     char name[kPathSize];
     if (!PathGetFileName(name, path.c_str()))
       continue;
+    // A sound that holds something is the user's dictation, whatever became of its record.
+    char sound[kPathSize];
+    struct stat info;
+    if (RecordSiblingPath(path.c_str(), kAudioSuffix, sound) && stat(sound, &info) == 0 &&
+        info.st_size > 0) {
+      Log::Printf("Kept \"%s\", whose record \"%s\" is empty: its sound holds %lld bytes", sound,
+                  path.c_str(), static_cast<long long>(info.st_size));
+      continue;
+    }
     // The first write's hidden file: "." + the key file's name + "." + six characters.
     const std::string prefix = std::string(".") + name + ".";
     for (const std::string& other : hidden) {
@@ -192,8 +209,9 @@ int Dictation::RemoveUnwrittenRecords() {
     }
     DeleteRecordFiles(path.c_str());
     Log::Printf("Removed \"%s\", a record whose making was cut off", path.c_str());
+    ++removed;
   }
-  return int(unwritten.size());
+  return removed;
 }
 
 void Dictation::Save() {

@@ -56,12 +56,13 @@ class Dictation {
 
   // Makes a new record in the current data folder, numbered from the counter Settings "number"
   // (taken under a lock between processes, so two programs never get one number). A number whose
-  // key file exists is skipped. False when no record could be made.
+  // key file exists is skipped. False when no record could be made, its first version not
+  // written (a full disk) included.
   [[nodiscard]] bool Create();
   // For the program's start: removes the records of the current folder whose key file is still
   // empty, with their lock files and the hidden files of their first write, which a program that
-  // died in Create left. Under the lock Create holds, so no record being made is touched. The
-  // number removed.
+  // died in Create left. A record whose sound holds something is kept, and logged. Under the lock
+  // Create holds, so no record being made is touched. The number removed.
   static int RemoveUnwrittenRecords();
   // When modified: writes both lists, writes the key file back, clears the flag.
   void Save();

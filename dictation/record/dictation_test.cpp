@@ -9,6 +9,7 @@
 #include "dictation/record/play_dictation_in_window.h"
 #include "tests/support/child_lock_holder_for_testing.h"
 #include "tests/support/dictation_store_for_testing.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST_F(DictationTest, CreateSkipsTakenNumbersAndClearsLeftoversOfFreeOnes) {
 
 // A program that died while Create wrote a record's first version left its key file empty, its
 // lock file and the hidden file of that write: a start removes them, and nothing of a written
-// record, nor another hidden file.
+// record, nor another hidden file, nor an empty record whose sound holds a dictation.
 TEST_F(DictationTest, RecordsWhoseMakingWasCutOffAreRemovedAtStart) {
   WriteText(current + "/00000001.dat", "");
   WriteText(current + "/00000001.lck", "");
@@ -71,12 +72,27 @@ TEST_F(DictationTest, RecordsWhoseMakingWasCutOffAreRemovedAtStart) {
   const std::string written = MakeRecord("00000002.dat", 2);
   WriteText(current + "/00000002.lck", "");
   WriteText(current + "/.00000002.dat.Xy34Zw", "a write under way");
+  WriteText(current + "/00000003.dat", "");
+  WriteText(current + "/00000003.wav", "the sound a load wrote");
   EXPECT_EQ(Dictation::RemoveUnwrittenRecords(), 1);
   for (const char* gone : {"00000001.dat", "00000001.lck", ".00000001.dat.Ab12Cd"})
     EXPECT_FALSE(Exists(current + "/" + gone)) << gone;
-  for (const char* kept : {"00000002.dat", "00000002.lck", ".00000002.dat.Xy34Zw"})
+  for (const char* kept :
+       {"00000002.dat", "00000002.lck", ".00000002.dat.Xy34Zw", "00000003.dat", "00000003.wav"})
     EXPECT_TRUE(Exists(current + "/" + kept)) << kept;
   EXPECT_EQ(IniValue(written, "file", "number"), "2");
+}
+
+// A disk too full for the record's first version: Create fails and leaves no record behind.
+TEST_F(DictationTest, CreateFailsWhenTheFirstVersionOfTheRecordCannotBeWritten) {
+  SettingsRegistry::SetUserString("Settings", "number", "40");
+  {
+    const FileSizeLimitForTesting full(1);
+    Dictation record;
+    EXPECT_FALSE(record.Create());
+    EXPECT_STREQ(record.path, "");
+  }
+  EXPECT_FALSE(Exists(current + "/00000040.dat"));
 }
 
 TEST_F(DictationTest, AttachmentIsStoredBesideTheKeyFileAndOverwrittenOnlyWhenConfirmed) {

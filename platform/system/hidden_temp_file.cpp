@@ -26,12 +26,6 @@ struct flock MarkRange(short type) {
   return range;
 }
 
-// True when the file open on `fd` is marked by a live writer (or the question cannot be asked).
-bool MarkedInUse(int fd) {
-  struct flock range = MarkRange(F_WRLCK);
-  return fcntl(fd, F_OFD_GETLK, &range) != 0 || range.l_type != F_UNLCK;
-}
-
 void RemoveIfStale(const std::string& path, time_t now) {
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd == -1)
@@ -45,6 +39,11 @@ void RemoveIfStale(const std::string& path, time_t now) {
 }
 
 }  // namespace
+
+bool MarkedInUse(int fd) {
+  struct flock range = MarkRange(F_WRLCK);
+  return fcntl(fd, F_OFD_GETLK, &range) != 0 || range.l_type != F_UNLCK;
+}
 
 int CreateHiddenTempFile(char* pathTemplate) {
   RemoveStaleTempFiles(pathTemplate);

@@ -22,4 +22,8 @@ inline constexpr int kStaleTempFileSeconds = 60;
 // time is older than kStaleTempFileSeconds.
 void RemoveStaleTempFiles(const char* pathTemplate);
 
+// Whether the file open on `fd` is marked in use by a live writer (true too when the question
+// cannot be asked).
+[[nodiscard]] bool MarkedInUse(int fd);
+
 }  // namespace sys

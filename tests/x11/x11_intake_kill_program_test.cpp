@@ -75,6 +75,21 @@ std::string CachesFolder() {
   return TempHome() + "/.cache";
 }
 
+std::string RecordsFolder() {
+  return DataFolder() + "/Current";
+}
+
+// Whether `name`, in the records' folder, is one of a record's own files ("<8 digits>.<kind>",
+// the welcome dictation's "Welcome.<kind>") or the hidden file of a rewrite of a key file: none of
+// them is the special processing's result.
+bool IsRecordFileName(const std::string& name) {
+  const bool hidden = !name.empty() && name[0] == '.';
+  const std::string base = hidden ? name.substr(1) : name;
+  const bool own = base.rfind("Welcome.", 0) == 0 ||
+                   (base.size() > 8 && base.find_first_not_of("0123456789") == 8 && base[8] == '.');
+  return own && (!hidden || base.find(".dat.") != std::string::npos);
+}
+
 // What the intake's folder and the caches folder hold of the file titled `title`.
 std::vector<std::string> LeftOf(const std::string& title) {
   std::vector<std::string> left;
@@ -412,6 +427,34 @@ TEST_F(X11IntakeKillProgramTest, AFileOfAWatchedFolderLoadsOnceWheneverTheProgra
         [&] { SetSource("0", folder); });
     EXPECT_TRUE(gone("dictated.mp3")) << "the loaded file stays in the folder";
   }
+}
+
+// A run killed while the special processing of a load writes its result beside the record (the
+// moment the records' folder shows that file): the next start removes the file the cut-off write
+// left, and the dictation loads once, whole.
+TEST_F(X11IntakeKillProgramTest, TheFileOfAWriteCutOffByADeathIsGoneAfterTheNextStart) {
+  const std::string folder = TempPath("boosting");
+  mkdir(folder.c_str(), 0700);
+  ASSERT_TRUE(MakeMp3(folder + "/boosted.mp3", kLongSeconds));
+  SettingsRegistry::SetUserString("Settings", "autospecialproc", "1");  // a volume boost each load
+  SetSource("0", folder);
+  std::string left;
+  KillAndRestart(
+      "boosted", kLongSeconds,
+      [&](pid_t) {
+        return NameWatch(RecordsFolder()).WaitFor([&](const std::string& name) {
+          if (IsRecordFileName(name))
+            return false;
+          left = RecordsFolder() + "/" + name;
+          return true;
+        });
+      },
+      [&] {
+        EXPECT_EQ(access(left.c_str(), F_OK), 0) << left << " was gone before the next start";
+        SetSource("0", folder);
+      });
+  EXPECT_NE(access(left.c_str(), F_OK), 0) << left << " stayed after the next start";
+  SettingsRegistry::DeleteValue(kSettingsCurrentUser, "Settings", "autospecialproc");
 }
 
 }  // namespace

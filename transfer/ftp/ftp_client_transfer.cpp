@@ -1,5 +1,6 @@
 // Downloads and uploads over a passive data connection, with keep-alive NOOPs on the control
 // connection, ABOR on a cancel or a silent peer, APPE resume and MFMT.
+#include <errno.h>
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
@@ -239,6 +240,7 @@ int FtpClient::Download(LWaitInterface* wait,
   bool cancelled = false;
   bool silent = false;
   bool writeFailed = false;
+  int writeError = 0;
   char block[kBlockBytes];
   for (;;) {
     size_t got = 0;
@@ -253,6 +255,7 @@ int FtpClient::Download(LWaitInterface* wait,
       break;  // closed by the server, or silent
     }
     if (!WriteAll(file.Fd(), block, got)) {
+      writeError = errno;
       writeFailed = true;
       break;
     }
@@ -286,12 +289,14 @@ int FtpClient::Download(LWaitInterface* wait,
       beforeRename(file.TempPath());
     if (synced && file.Commit())
       return kResultDone;
+    writeError = errno;
     writeFailed = true;
   }
   socket->ftpLastCommand = std::string(command, strlen(command) - 2);  // after NOOP or ABOR
   if (writeFailed) {
-    FtpNoteFailure(socket,
-                   std::string("the local file \"") + localPath + "\" could not be written");
+    FtpNoteFailure(socket, std::string("the local file \"") + localPath +
+                               "\" could not be written: " + strerror(writeError));
+    socket->ftpLocalError = writeError;
   } else if (result == kResultDone && FtpIsPositive(code)) {
     FtpNoteFailure(socket, "the server answered \"" + std::to_string(code) + " " + text.c_str() +
                                "\" after " + std::to_string(received) + " of " +

@@ -51,6 +51,7 @@ void FtpNoteNoReply(NetSocket* socket) {
 void FtpNoteFailure(NetSocket* socket, const std::string& what) {
   socket->ftpFailure = LastCommand(*socket) + ": " + what;
   socket->ftpFailureUnanswered = false;
+  socket->ftpLocalError = 0;
 }
 
 const std::string& FtpLastFailure(const NetSocket& socket) {
@@ -61,9 +62,14 @@ bool FtpLastFailureUnanswered(const NetSocket& socket) {
   return !socket.ftpFailure.empty() && socket.ftpFailureUnanswered;
 }
 
+int FtpLocalWriteError(const NetSocket& socket) {
+  return socket.ftpFailure.empty() ? 0 : socket.ftpLocalError;
+}
+
 void FtpForgetFailure(NetSocket* socket) {
   socket->ftpFailure.clear();
   socket->ftpFailureUnanswered = false;
+  socket->ftpLocalError = 0;
 }
 
 int FtpSendLine(LWaitInterface* wait, NetSocket* socket, const char* command, uint32_t timeoutMs) {

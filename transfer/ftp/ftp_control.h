@@ -87,6 +87,9 @@ const std::string& FtpLastFailure(const NetSocket& socket);
 // Whether that failure left the connection without a reply, so that no later command can be
 // told its own.
 bool FtpLastFailureUnanswered(const NetSocket& socket);
+// The errno of the local file's write that failed the last download (ENOSPC: the disk is full);
+// 0 when the failure was not the local file's.
+int FtpLocalWriteError(const NetSocket& socket);
 void FtpForgetFailure(NetSocket* socket);
 // Sends the error text through the reporter.
 void FtpReportError(LWaitInterface* wait, const char* text);

@@ -1,9 +1,12 @@
 #include "transfer/intake/file_settling.h"
 
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -18,7 +21,44 @@ int64_t ClockMs() {
   return int64_t(now.tv_sec) * 1000 + int64_t(now.tv_nsec) / kNsPerMs;
 }
 
+constexpr int64_t kRiffHeaderBytes = 12;
+constexpr int64_t kChunkHeaderBytes = 8;
+// Chunks looked through for "data": recorders put it among the first few.
+constexpr int kMostChunksBeforeData = 64;
+
+uint32_t LittleEndian32(const unsigned char* bytes) {
+  return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+         uint32_t(bytes[3]) << 24;
+}
+
 }  // namespace
+
+bool RiffSizesUnwritten(const char* path, int64_t size) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  unsigned char header[kRiffHeaderBytes];
+  bool unwritten = false;
+  if (pread(fd, header, sizeof header, 0) == ssize_t(sizeof header) &&
+      memcmp(header, "RIFF", 4) == 0) {
+    unwritten = int64_t(LittleEndian32(header + 4)) + kChunkHeaderBytes != size;
+    int64_t at = kRiffHeaderBytes;
+    for (int chunk = 0; !unwritten && chunk < kMostChunksBeforeData; ++chunk) {
+      unsigned char chunkHeader[kChunkHeaderBytes];
+      if (pread(fd, chunkHeader, sizeof chunkHeader, at) != ssize_t(sizeof chunkHeader))
+        break;
+      const int64_t length = LittleEndian32(chunkHeader + 4);
+      const int64_t end = at + kChunkHeaderBytes + length;
+      if (memcmp(chunkHeader, "data", 4) == 0) {
+        unwritten = end > size || (length == 0 && size > at + kChunkHeaderBytes);
+        break;
+      }
+      at = end + (length & 1);  // chunks are padded to an even length
+    }
+  }
+  close(fd);
+  return unwritten;
+}
 
 FileSettling::FileSettling(Clocks clocks) : clocks_(std::move(clocks)) {
   if (!clocks_.steadyMs)
@@ -74,7 +114,8 @@ int64_t FileSettling::SettlesAtMs(const File& file) {
 bool FileSettling::IsSettled(const std::string& folder,
                              const std::string& name,
                              const struct stat& info,
-                             FileWriters writers) {
+                             FileWriters writers,
+                             bool headerUnwritten) {
   const int64_t now = NowMs();
   File& file = files_[{folder, name}];
   const FileStamp stamp = FileStamp::Of(info);
@@ -95,6 +136,8 @@ bool FileSettling::IsSettled(const std::string& folder,
   file.held = writers == FileWriters::kSome;
   if (writers == FileWriters::kNone)
     file.writing = false;
+  else if (writers == FileWriters::kUnknown && headerUnwritten)
+    file.writing = true;
   file.reported = false;
   file.looked = true;
   file.lookedMs = now;

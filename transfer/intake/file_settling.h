@@ -24,6 +24,10 @@
 // settling; the wall clock only dates the files' modification times. A file still settling is
 // looked at again once it can have settled. The intake thread's; the clocks can be replaced for
 // tests.
+// Whether the file at `path`, `size` bytes long, is a RIFF file (a WAV among them) whose RIFF size
+// or "data" chunk size does not match it yet: a recorder writes them when it closes the file.
+[[nodiscard]] bool RiffSizesUnwritten(const char* path, int64_t size);
+
 class FileSettling {
  public:
   // How long a file stands unchanged before it is taken.
@@ -56,12 +60,15 @@ class FileSettling {
   void KeepOnly(const std::string& folder, const std::set<std::string>& names);
 
   // A pass's look at the file `name` of `folder` as `info` describes it and whose writers the
-  // system told as `writers`: whether it is done. A file that is not is looked at again once it
-  // can have settled (TakeDue).
+  // system told as `writers`: whether it is done. Where the system cannot tell, a file whose
+  // header says it is still being written (`headerUnwritten`, RiffSizesUnwritten) counts as held
+  // by a silent writer. A file that is not done is looked at again once it can have settled
+  // (TakeDue).
   bool IsSettled(const std::string& folder,
                  const std::string& name,
                  const struct stat& info,
-                 FileWriters writers);
+                 FileWriters writers,
+                 bool headerUnwritten = false);
   // Milliseconds until a file not yet looked at since its last change can have settled; -1 when
   // there is none.
   int64_t MsUntilDue() const;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -209,6 +210,57 @@ TEST_F(FileSettlingTest, TheWaitIsDueOnceAFileCanHaveSettled) {
   settling.Note(kFolder, "memo.wav", IN_MODIFY);
   settling.ForgetWriters(kFolder);
   EXPECT_EQ(settling.MsUntilDue(), kSettle);
+}
+
+// Where the system cannot tell and no event tells of a writer (another user's recorder, which
+// held the file open from before the folder was watched), a RIFF file whose sizes its recorder has
+// not written yet is held as by a silent writer: past the settle time, until the silent writer's
+// time has gone by without a change.
+TEST_F(FileSettlingTest, ARiffFileWhoseSizesAreUnwrittenWaitsAsForASilentWriter) {
+  writers = FileWriters::kUnknown;
+  file.WrittenAt(now, 4096);
+  const auto settled = [&] {
+    return settling.IsSettled(kFolder, "memo.wav", file.info, writers, /*headerUnwritten=*/true);
+  };
+  EXPECT_FALSE(settled());
+  now += 2 * kSettle;
+  EXPECT_FALSE(settled()) << "taken with its sizes unwritten once the settle time was over";
+  now += FileSettling::kSilentWriterMs;
+  EXPECT_TRUE(settled()) << "kept beyond the silent writer's time";
+}
+
+// Which RIFF headers tell of a recorder still writing: sizes that do not reach the file's end.
+TEST(RiffSizesUnwritten, SizesThatDoNotMatchTheFileTellOfAWriterStillAtWork) {
+  const auto le32 = [](uint32_t value) {
+    return std::string{char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
+  };
+  const std::string format = "fmt " + le32(16) + std::string(16, '\1');
+  const std::string samples(400, '\2');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool unwritten;
+  };
+  const Case cases[] = {
+      {"whole", "RIFF" + le32(4 + 24 + 8 + 400) + "WAVE" + format + "data" + le32(400) + samples,
+       false},
+      {"no sizes yet", "RIFF" + le32(0) + "WAVE" + format + "data" + le32(0) + samples, true},
+      {"streaming sizes",
+       "RIFF" + le32(0xFFFFFFFF) + "WAVE" + format + "data" + le32(0xFFFFFFFF) + samples, true},
+      {"data size only missing",
+       "RIFF" + le32(4 + 24 + 8 + 400) + "WAVE" + format + "data" + le32(0) + samples, true},
+      {"not RIFF", "ID3" + samples, false},
+  };
+  const std::string path = ::testing::TempDir() + "/riff-sizes.wav";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FILE* out = fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(fwrite(c.bytes.data(), 1, c.bytes.size(), out), c.bytes.size());
+    fclose(out);
+    EXPECT_EQ(RiffSizesUnwritten(path.c_str(), int64_t(c.bytes.size())), c.unwritten);
+  }
+  remove(path.c_str());
 }
 
 }  // namespace

@@ -148,8 +148,12 @@ std::vector<FolderFile> FolderIntake::ReadFolder(LWaitInterface* wait,
     names.insert(name);
     FolderFile file;
     char path[kPathSize];
-    if (!JoinOrReport(wait, path, folder, name.c_str()) || !RegularFileAt(path, &file.info) ||
-        !settling.IsSettled(folder, name, file.info, WritersOfPath(path)))
+    if (!JoinOrReport(wait, path, folder, name.c_str()) || !RegularFileAt(path, &file.info))
+      continue;
+    const FileWriters writers = WritersOfPath(path);
+    const bool headerUnwritten =
+        writers == FileWriters::kUnknown && RiffSizesUnwritten(path, int64_t(file.info.st_size));
+    if (!settling.IsSettled(folder, name, file.info, writers, headerUnwritten))
       continue;
     file.name = name;
     file.path = path;

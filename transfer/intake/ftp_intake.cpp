@@ -1,5 +1,6 @@
 #include "transfer/intake/ftp_intake.h"
 
+#include <errno.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "core/files/file_system.h"
 #include "core/text/short_string.h"
 #include "core/threads/wait_interface.h"
+#include "dictation/load/process_load_job.h"
 #include "dictation/queue/incoming_files.h"
 #include "platform/result/operation_result.h"
 #include "transfer/ftp/ftp_client.h"
@@ -65,9 +67,14 @@ int DownloadForIntake(LWaitInterface* wait,
     taken->Forget(*listed);
   if (result != kResultDone)
     wait->SetStatusText("", 0);
-  if (result == kResultFailed)
+  if (result == kResultFailed) {
     LogFormatted(FtpIntake::kNotFetchedText, source.server.c_str(), remote,
                  FailureOf(*socket).c_str());
+    // The typist can make room; the next pass fetches the file again.
+    const int localError = FtpLocalWriteError(*socket);
+    if (localError == ENOSPC || localError == EDQUOT)
+      wait->ReportMessage(kDiskFull);
+  }
   return result;
 }
 

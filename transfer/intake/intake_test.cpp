@@ -2,12 +2,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <strings.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -32,6 +35,7 @@
 #include "tests/support/dct_bytes_for_testing.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/folder_entries.h"
 #include "tests/support/ftp_peers_for_testing.h"
 #include "tests/support/long_path_for_testing.h"
 #include "tests/support/scripted_ftp_peer_for_testing.h"
@@ -811,6 +815,48 @@ TEST_F(FtpIntakeTest, AFailedDownloadClearsItsProgressText) {
   ASSERT_FALSE(wait.statusTexts.empty());
   EXPECT_EQ(wait.statusTexts.back(), "");
   EXPECT_TRUE(TakeQueuedFiles().empty());
+}
+
+// A small file system mounted over a folder while the object lives (root only: Missing() then says
+// why not).
+class SmallFileSystemOver {
+ public:
+  explicit SmallFileSystemOver(const std::string& folder) : folder_(folder) {
+    if (mount("tarvel-test", folder.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+      missing_ = std::string("no small file system could be mounted: ") + strerror(errno);
+  }
+  ~SmallFileSystemOver() {
+    if (missing_.empty())
+      umount2(folder_.c_str(), MNT_DETACH);
+  }
+  const std::string& Missing() const { return missing_; }
+
+ private:
+  std::string folder_;
+  std::string missing_;
+};
+
+// A download larger than the room left on the disk of the intake's folder: the typist is told the
+// disk is full, nothing is left of the download, the server keeps the file and the next pass
+// fetches it again.
+TEST_F(FtpIntakeTest, ADownloadThatFillsTheDiskIsToldAndTriedAgainAtTheNextPass) {
+  ASSERT_NE(peer.Port(), 0);
+  const SmallFileSystemOver full(Incoming());
+  if (!full.Missing().empty())
+    GTEST_SKIP() << full.Missing();
+  WriteFileText(root + "/long.wav", std::string(256 * 1024, 'x'));
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE("pass " + std::to_string(pass));
+    wait.messages.clear();
+    EXPECT_EQ(FtpIntake::Run(&wait, &socket, Settings(), kFetchAll, {".wav"}), kResultDone);
+    EXPECT_NE(std::find(wait.messages.begin(), wait.messages.end(), kDiskFull), wait.messages.end())
+        << ::testing::PrintToString(wait.messages);
+    EXPECT_TRUE(TakeQueuedFiles().empty());
+    EXPECT_EQ(FolderEntries(Incoming()), std::vector<std::string>{});
+    EXPECT_TRUE(Exists(root + "/long.wav"));
+    const std::vector<std::string> commands = peer.Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR long.wav"), pass);
+  }
 }
 
 // Recorders reuse names: two sources each offering memo.wav, fetched and loaded in turn, the

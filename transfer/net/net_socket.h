@@ -33,6 +33,7 @@ class NetSocket {
   std::string ftpLastCommand;
   std::string ftpFailure;
   bool ftpFailureUnanswered = false;  // that command got no reply: the connection is out of step
+  int ftpLocalError = 0;  // errno of the local file's write that failed that command, else 0
 
   bool IsOpen() const { return descriptor >= 0; }
   bool IsTls() const { return session_ != nullptr; }

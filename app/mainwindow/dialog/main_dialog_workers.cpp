@@ -47,7 +47,8 @@ void MainDialog::StartWorkers() {
   LoadQueue& load = LoadQueue::Instance();
   load.SetPort(this);
   load.SetNotifyTarget(this);
-  SetDctKeyPromptPort(this);  // an enciphered dictation without a key asks the typist
+  SetDctKeyPromptPort(this);    // an enciphered dictation without a key asks the typist
+  RemoveLeftTemporaryWrites();  // whatever ended the last run, before any worker writes
   if (!cleanExit) {
     ClearLoadQueueAfterCrash();
     SetAsideCutOffLoad();  // a received file whose load ended the program is not loaded again

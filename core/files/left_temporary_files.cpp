@@ -1,0 +1,70 @@
+#include "core/files/left_temporary_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+
+#include "core/files/dir_iterator.h"
+#include "core/files/path.h"
+#include "core/log/log.h"
+#include "platform/system/hidden_temp_file.h"
+
+namespace {
+
+constexpr size_t kRandomChars = 6;
+
+// When this run began: what was changed before it cannot be a write of this run.
+const timespec kRunStart = [] {
+  timespec now = {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}();
+
+bool ChangedBeforeTheRun(const struct stat& info) {
+  return info.st_mtim.tv_sec != kRunStart.tv_sec ? info.st_mtim.tv_sec < kRunStart.tv_sec
+                                                 : info.st_mtim.tv_nsec < kRunStart.tv_nsec;
+}
+
+// Whether the file at `path` is a leftover: regular, unmarked, changed before the run.
+bool IsLeft(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd == -1)
+    return false;
+  struct stat info;
+  const bool left = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ChangedBeforeTheRun(info) &&
+                    !sys::MarkedInUse(fd);
+  close(fd);
+  return left;
+}
+
+}  // namespace
+
+bool IsTemporaryWriteName(const char* name) {
+  const size_t length = strlen(name);
+  // ".", at least one character, ".", six random ones.
+  if (name[0] != '.' || length < 3 + kRandomChars || name[length - kRandomChars - 1] != '.')
+    return false;
+  for (size_t at = length - kRandomChars; at < length; ++at) {
+    if (!isalnum(static_cast<unsigned char>(name[at])))
+      return false;
+  }
+  return true;
+}
+
+int RemoveLeftTemporaryFiles(const char* folder) {
+  int removed = 0;
+  DirIterator it;
+  for (bool more = it.Open(folder, "*"); more; more = it.NextMatch()) {
+    char path[kPathSize];
+    if (!IsTemporaryWriteName(it.Name()) || !PathJoin(path, folder, it.Name(), "") ||
+        !IsLeft(path) || unlink(path) != 0)
+      continue;
+    Log::Printf("Removed \"%s\", left by a write that a run's end cut off", path);
+    ++removed;
+  }
+  return removed;
+}

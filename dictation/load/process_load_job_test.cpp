@@ -412,7 +412,7 @@ TEST_F(ProcessLoadJobTest, ALoadWritesWhatAFileHoldsNotWhatItsHeaderClaims) {
 // sound is kept.
 TEST_F(ProcessLoadJobTest, AFileFromWhichNoSoundDecodesFailsItsLoadSayingSo) {
   const std::string mp4 = TempPath("soundless.mp4");
-  ASSERT_TRUE(WriteSoundlessMp4ForTesting(mp4));
+  ASSERT_TRUE(WriteMp4WithPacketsOutOfTimeForTesting(mp4, 0));
   const std::string clip = TempPath("soundless clip.mp4");
   ASSERT_TRUE(WriteFileBytes(clip, ReadFileBytes(mp4)));
   const std::string video = TempPath("soundless video.mp4");

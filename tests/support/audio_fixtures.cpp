@@ -180,20 +180,23 @@ int64_t WriteG726WavClaimingForTesting(const std::string& path, uint32_t claimed
   return decoded > 0 && WriteFileBytes(path, bytes) ? decoded : -1;
 }
 
-bool WriteSoundlessMp4ForTesting(const std::string& path) {
+bool WriteMp4WithPacketsOutOfTimeForTesting(const std::string& path, uint32_t packetsInTime) {
   if (!RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=300:duration=1:sample_rate=8000", "-c:a",
                   "aac", path}))
     return false;
   std::vector<uint8_t> bytes = ReadFileBytes(path);
-  // "stts", version and flags, 2 entries: (8 packets of 1024), (1 packet of 832).
+  // "stts", version and flags, 2 entries: (8 packets of 1024 ticks), (1 packet of 832).
   static const uint8_t kTimes[] = {'s', 't', 't', 's', 0, 0, 0, 0, 0, 0, 0, 2,
                                    0,   0,   0,   8,   0, 0, 4, 0, 0, 0, 0, 1};
   const auto times = std::search(bytes.begin(), bytes.end(), kTimes, kTimes + sizeof kTimes);
-  if (times == bytes.end())
+  if (times == bytes.end() || bytes.end() - times < 28)
     return false;
-  for (size_t at : {16u, 20u}) {  // the first delta and the second count
-    times[long(at)] = 0x7f;
-    std::fill(times + long(at) + 1, times + long(at) + 4, 0xff);
+  constexpr uint32_t kOutOfTime = 0x7fffffff;
+  const uint32_t entries[4] = {packetsInTime > 0 ? packetsInTime : 1,
+                               packetsInTime > 0 ? 1024 : kOutOfTime, kOutOfTime, kOutOfTime};
+  for (int entry = 0; entry < 4; ++entry) {
+    for (int byte = 0; byte < 4; ++byte)
+      times[12 + 4 * entry + byte] = uint8_t(entries[entry] >> (24 - 8 * byte));
   }
   return WriteFileBytes(path, bytes);
 }

@@ -40,10 +40,11 @@ std::vector<float> FfmpegFloatSamples(const std::string& path);
 // be made.
 int64_t WriteG726WavClaimingForTesting(const std::string& path, uint32_t claimedSamples);
 
-// Writes at `path` an MPEG-4 file made by ffmpeg of a second of AAC at 8 kHz whose timing table
-// then puts its packets 2^31 ticks apart: ffmpeg decodes none of them, though the file says it
-// lasts a second. True when it was made.
-bool WriteSoundlessMp4ForTesting(const std::string& path);
+// Writes at `path` an MPEG-4 file made by ffmpeg of a second of AAC at 8 kHz (9 packets) whose
+// timing table then keeps its first `packetsInTime` packets in time and puts the others 2^31 - 1
+// ticks apart: ffmpeg decodes only the packets in time (none for 0), though the file still says
+// it lasts a second. True when it was made.
+bool WriteMp4WithPacketsOutOfTimeForTesting(const std::string& path, uint32_t packetsInTime);
 
 // What sox reads in a file's header: sample rate, channels and length in frames.
 struct SoxFileInfo {

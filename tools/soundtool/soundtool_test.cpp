@@ -798,7 +798,7 @@ TEST(Soundtool, WritesOnlyWhatAFileHoldsNotWhatItsHeaderClaims) {
 // second, and a WAV file whose empty "data" chunk a list follows.
 TEST(Soundtool, RefusesAFileFromWhichNoSoundDecodes) {
   const std::string mp4 = TempPath("soundless.mp4");
-  ASSERT_TRUE(WriteSoundlessMp4ForTesting(mp4));
+  ASSERT_TRUE(WriteMp4WithPacketsOutOfTimeForTesting(mp4, 0));
   const std::string wav = TempPath("no_samples.wav");
   ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-c", "1", "-b", "16", wav, "synth", "0.01"}));
   std::vector<uint8_t> bytes = ReadFileBytes(wav);

@@ -795,7 +795,8 @@ TEST(Soundtool, WritesOnlyWhatAFileHoldsNotWhatItsHeaderClaims) {
 
 // A file from which no sound decodes is refused with a message that says so, not written as an
 // empty or silent output: an MPEG-4 file whose packets decode to nothing though it says it lasts a
-// second, and a WAV file whose empty "data" chunk a list follows.
+// second, and a WAV file whose empty "data" chunk a list follows (which `info` describes as the
+// 0 frames it holds).
 TEST(Soundtool, RefusesAFileFromWhichNoSoundDecodes) {
   const std::string mp4 = TempPath("soundless.mp4");
   ASSERT_TRUE(WriteMp4WithPacketsOutOfTimeForTesting(mp4, 0));
@@ -821,6 +822,11 @@ TEST(Soundtool, RefusesAFileFromWhichNoSoundDecodes) {
         << err;
     EXPECT_NE(access(out.c_str(), F_OK), 0) << "an output was written";
   }
+  // The MPEG-4 file does not even open: neither FFmpeg route makes an empty sound of it.
+  std::string info;
+  std::string err;
+  EXPECT_EQ(RunSoundtool({"info", mp4}, &info, &err), 2) << info;
+  EXPECT_NE(err.find("because no sound can be decoded from it"), std::string::npos) << err;
 }
 
 // Ctrl-C or SIGTERM during a decode ends the tool as the signal does and removes the hidden

@@ -24,9 +24,10 @@ void RouteFfmpegLogToProgramLog() {
 ExtAudioFileReader::ExtAudioFileReader(const char* path)
     : LSoundSourceBase(kStartRateHz, kStartChannels, kDefaultMaxAmplitude) {
   RouteFfmpegLogToProgramLog();
-  if (audiofile::OpenUrl(path, &file_) != audiofile::kOk) {
+  const audiofile::Status opened = audiofile::OpenUrl(path, &file_);
+  if (opened != audiofile::kOk) {
     file_ = nullptr;
-    status_ = kSourceSilent;
+    status_ = opened == audiofile::kNoSound ? kSourceNoSound : kSourceSilent;
     return;
   }
   audiotypes::StreamDescription fileFormat;
@@ -57,6 +58,12 @@ ExtAudioFileReader::ExtAudioFileReader(const char* path)
   }
 }
 
+void ExtAudioFileReader::UpdateLength() {
+  int64_t length = 0;
+  if (audiofile::GetFileLengthFrames(file_, &length) == audiofile::kOk)
+    length_ = length;
+}
+
 ExtAudioFileReader::~ExtAudioFileReader() {
   if (file_)
     (void)audiofile::Dispose(file_);  // a file being read has nothing left to report
@@ -85,12 +92,14 @@ void ExtAudioFileReader::Read(float* out, int64_t frames) {
   memset(out + uint64_t(delivered) * channels_, 0,
          (samples - uint64_t(delivered) * channels_) * sizeof(float));
   position_ += frames;
+  UpdateLength();
 }
 
 void ExtAudioFileReader::Seek(int64_t frame) {
   if (file_ && status_ == kSourceUsable) {
     const int64_t target = frame < 0 ? 0 : (frame > length_ ? length_ : frame);
     (void)audiofile::Seek(file_, target);  // unchanged: a failed seek leaves the decoder in place
+    UpdateLength();
   }
   position_ = frame;
 }

@@ -8,14 +8,16 @@
 
 // Source over a file that the platform audio file service decodes: any format it knows, read as
 // float at the file's own rate and channel count. At most kMaxReadFrames frames of sound come per
-// Read; the rest of a larger request is zeros. Owned through LSoundSource handles; read by one
-// thread at a time.
+// Read; the rest of a larger request is zeros. Its length is the file's, or where the decoded
+// sound ends when that comes first, known by the time a read would reach it (a header's claim is
+// never read as silence). Owned through LSoundSource handles; read by one thread at a time.
 class ExtAudioFileReader : public LSoundSourceBase {
  public:
   static constexpr uint32_t kMaxReadFrames = ExtAudioFileBuffers::kFrames;
 
-  // Opens `path`. Status 1 when it cannot be opened, 18 when its format or length cannot be read,
-  // 7 when it cannot be read as float, 3 for a rate below 1 or no channels, 9 without buffers.
+  // Opens `path`. Status 1 when it cannot be opened, 20 when nothing of its sound decodes, 18 when
+  // its format or length cannot be read, 7 when it cannot be read as float, 3 for a rate below 1
+  // or no channels, 9 without buffers.
   explicit ExtAudioFileReader(const char* path);
   ~ExtAudioFileReader() override;
 
@@ -28,6 +30,9 @@ class ExtAudioFileReader : public LSoundSourceBase {
   void Seek(int64_t frame) override;
 
  private:
+  // Takes the file's length anew after the decode has moved.
+  void UpdateLength();
+
   audiofile::File* file_ = nullptr;
   ExtAudioFileBuffers buffers_;
   int64_t length_ = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -109,6 +110,33 @@ TEST(ExtAudioFileReader, LengthOfFixedSizeSamplesIsWhatTheFileHolds) {
   LSoundSource source = OpenExtAudioFile(path.c_str());
   ASSERT_EQ(source.GetStatus(), kSourceUsable);
   EXPECT_EQ(source->GetLength(), 11025);
+}
+
+// A length the container claims is never made up with silence: the length is what decodes, known
+// before a read asks past it. A G.726 WAV whose "fact" chunk claims 149 hours (its samples are
+// counted in the file) and an MPEG-4 file whose later packets are out of time give what FFmpeg
+// decodes of them; one of which no packet decodes does not open, with status 20.
+TEST(ExtAudioFileReader, TheLengthIsWhatDecodesNotWhatTheContainerClaims) {
+  const std::string g726 = TempPath("claims.wav");
+  ASSERT_GT(WriteG726WavClaimingForTesting(g726, 0xFFFFFF00u), 0);
+  const std::string halfInTime = TempPath("half.mp4");
+  ASSERT_TRUE(WriteMp4WithPacketsOutOfTimeForTesting(halfInTime, 4));
+  for (const std::string& path : {g726, halfInTime}) {
+    SCOPED_TRACE(path);
+    const std::vector<float> reference = FfmpegFloatSamples(path);
+    ASSERT_FALSE(reference.empty());
+    LSoundSource source = OpenExtAudioFile(path.c_str());
+    ASSERT_EQ(source.GetStatus(), kSourceUsable);
+    ASSERT_EQ(source.GetChannels(), 1);
+    ASSERT_EQ(source->GetLength(), int64_t(reference.size()));
+    std::vector<float> got(reference.size());
+    for (size_t done = 0; done < got.size(); done += 8192)
+      source->Read(got.data() + done, int64_t(std::min<size_t>(8192, got.size() - done)));
+    EXPECT_EQ(got, reference);
+  }
+  const std::string soundless = TempPath("soundless.mp4");
+  ASSERT_TRUE(WriteMp4WithPacketsOutOfTimeForTesting(soundless, 0));
+  EXPECT_EQ(OpenExtAudioFile(soundless.c_str()).GetStatus(), kSourceNoSound);
 }
 
 // MP3s through the platform reader keep FFmpeg's gapless handling: the encoder delay and padding

@@ -6,6 +6,7 @@
 
 #include "audio/formats/format_bytes.h"
 #include "audio/stream/sound_source_base.h"
+#include "platform/audiofile/riff_chunk_check.h"
 
 namespace {
 
@@ -128,10 +129,12 @@ SourceStatus ReadWaveHeader(int fd, WaveHeader* header) {
   if (!FindChunk(fd, "data", &offset, &dataBytes))
     return kSourceBadFormat;
   header->dataStart = offset;
-  // A streaming recorder leaves the length 0: its samples run to the end of the file.
-  const int64_t rest = FileSizeOf(fd) - offset;
-  if (dataBytes == 0 && rest > 0)
-    dataBytes = rest < kLargestDataBytes ? uint32_t(rest) : uint32_t(kLargestDataBytes);
+  // A streaming recorder leaves the length 0 and its samples run on; whole chunks after an empty
+  // "data" chunk are no samples.
+  if (dataBytes == 0) {
+    const int64_t streamed = audiofile::StreamedWaveDataBytes(fd, offset, FileSizeOf(fd));
+    dataBytes = streamed < kLargestDataBytes ? uint32_t(streamed) : uint32_t(kLargestDataBytes);
+  }
   header->dataBytes = dataBytes;
   return kSourceUsable;
 }

@@ -42,9 +42,10 @@ struct WaveHeader {
 
 // Walks the header of the file behind `fd` from offset 0: skips 12-byte records before the
 // RIFF/WAVE header, takes the first "fmt " chunk (16 to 8192 bytes, fully readable), applies the
-// extensible rule and finds the first "data" chunk; one of length 0 with bytes after it holds the
-// rest of the file. Returns 0, or 3 when any of that fails. The descriptor's offset is not used or
-// moved.
+// extensible rule and finds the first "data" chunk; one of length 0 holds what
+// audiofile::StreamedWaveDataBytes finds (none before whole chunks that end the file, else a
+// streaming recorder's samples up to a chunk added at the end or to the end of the file). Returns
+// 0, or 3 when any of that fails. The descriptor's offset is not used or moved.
 [[nodiscard]] SourceStatus ReadWaveHeader(int fd, WaveHeader* header);
 
 // Reads the format fields of the WAV file at `path` with the same walk. True when they were read

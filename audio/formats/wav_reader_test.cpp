@@ -507,6 +507,47 @@ TEST(WavReader, LengthIsWhatTheFileHolds) {
   EXPECT_EQ(source->GetLength(), 8000);
 }
 
+// A "data" chunk of length 0: whole chunks right after it are no samples, whatever the RIFF size
+// says; a streaming recorder's samples after it run on to a list added at the end, or to the end
+// of the file.
+TEST(WavReader, AnEmptyDataChunkHoldsNoWholeChunkThatFollows) {
+  const std::vector<int16_t> values = {1000, -1000, 2000, -2000, 30000, -30000};
+  ByteWriter list;
+  list.Chunk("LIST", ByteWriter().Text("INFO").Chunk("ICMT", std::vector<uint8_t>(400, 'c')).Get());
+  const std::vector<uint8_t> samplesThenList =
+      ByteWriter().Bytes(S16Samples(values)).Bytes(list.Get()).Get();
+  constexpr uint32_t kRightSize = 0;  // stands for the size that matches the file
+  struct Case {
+    const char* name;
+    uint32_t riffSize;
+    const std::vector<uint8_t>& afterData;
+    std::vector<int16_t> samples;
+  };
+  const Case cases[] = {
+      {"list, right RIFF size", kRightSize, list.Get(), {}},
+      {"list, RIFF size 0xFFFFFFFF", 0xFFFFFFFF, list.Get(), {}},
+      {"list, RIFF size too small", 40, list.Get(), {}},
+      {"samples and list, RIFF size 0xFFFFFFFF", 0xFFFFFFFF, samplesThenList, values},
+      {"samples and list, right RIFF size", kRightSize, samplesThenList, values},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ByteWriter chunks;
+    chunks.Chunk("fmt ", FmtBody(kWaveTagPcm, 1, 8000, 16)).Text("data").LE32(0).Bytes(c.afterData);
+    ByteWriter file;
+    file.Text("RIFF")
+        .LE32(c.riffSize == kRightSize ? uint32_t(chunks.Size() + 4) : c.riffSize)
+        .Text("WAVE")
+        .Bytes(chunks.Get());
+    const std::string path = TempPath("empty_data.wav");
+    ASSERT_TRUE(WriteFileBytes(path, file.Get()));
+    LSoundSource source = OpenWavFile(path.c_str());
+    ASSERT_EQ(source.GetStatus(), kSourceUsable);
+    ASSERT_EQ(source->GetLength(), int64_t(c.samples.size()));
+    EXPECT_EQ(ReadFrames(source, int64_t(c.samples.size())), Scaled16(c.samples));
+  }
+}
+
 TEST(WaveFormatNames, NamesTheTagOfAFile) {
   char name[260];
   ByteWriter gsm;

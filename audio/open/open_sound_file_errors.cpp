@@ -18,6 +18,8 @@ constexpr char kNoReadAccessText[] =
     "Cannot open the file \"%s\". Check it exists and you have read access.";
 constexpr char kFolderText[] = "Cannot open \"%s\" because it is a folder, not a sound file.";
 constexpr char kCorruptText[] = "Cannot open the file \"%s\" because it is corrupt.";
+constexpr char kNoSoundText[] =
+    "Cannot open the file \"%s\" because no sound can be decoded from it.";
 constexpr char kNotSupportedText[] =
     "Error: %u. Cannot open the file \"%s\". It is possible the file format is not supported by "
     "Tarvel. The formats that can be opened are listed at %s.";
@@ -55,6 +57,7 @@ constexpr int32_t kStatusNoSource = 1;
 constexpr int32_t kStatusCannotOpen = 4;
 constexpr int32_t kStatusCorrupt = 3;
 constexpr int32_t kStatusUnknownCodec = 5;
+constexpr int32_t kStatusNoSound = 20;
 
 // Extensions whose converter writes a WAV that then may name a missing codec.
 constexpr const char* kConverterExtensions[] = {".oga", ".ogg", ".flac", ".wma", ".wmv",
@@ -116,6 +119,10 @@ void ComposeOpenErrorText(LLongString& out,
                           int32_t status,
                           const char* path,
                           const char* tempWavPath) {
+  if (status == kStatusNoSound) {
+    out.Format(kNoSoundText, path);  // a file of any type: its decoder found nothing to give
+    return;
+  }
   if (status == kStatusCannotOpen)
     out.Format(kNoReadAccessText, path);
   else if (status == kStatusCorrupt)

@@ -30,7 +30,8 @@ inline constexpr uint64_t kPluginMessageSize = 520;
 
 // The text for a file at `path` whose last attempt ended with `status`, by the status and then by
 // the file's extension (case-insensitive); `tempWavPath` is the converter output the message may
-// name.
+// name. Status 20 (kSourceNoSound: nothing of the file's sound decodes) has its own text whatever
+// the extension.
 void ComposeOpenErrorText(LLongString& out,
                           int32_t status,
                           const char* path,

@@ -56,6 +56,12 @@ int DecodeToWav(const OpenSoundServices& services,
     return kResultCancelled;
   if (rendered != 0 || !FinishSink(sink))
     return kResultFailed;
+  if (sink->GetFramesWritten() == 0) {
+    // A stream whose packets decode to nothing: an empty WAV would open as an empty sound.
+    decode.decoderFailed = true;
+    decode.failedDecoder = LSoundSource(kSourceNoSound);
+    return kResultFailed;
+  }
   return kResultDone;
 }
 

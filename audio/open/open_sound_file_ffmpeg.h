@@ -22,7 +22,8 @@ struct FfmpegWavDecode {
   const char* wavPath = "";                    // the WAV to write
   const char* caption = kProcessAudioCaption;  // line 0 of the wait interface meanwhile
   const char* shownPath = "";                  // whose title the progress shows
-  // The stream's decoder when it could not be opened: its status tells why.
+  // The stream's decoder when it could not be opened, or a source with status 20 when nothing of
+  // the stream decoded: its status tells why.
   bool decoderFailed = false;
   LSoundSource failedDecoder;
 };

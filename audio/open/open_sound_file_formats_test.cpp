@@ -242,8 +242,8 @@ TEST(OpenSoundFormats, Ds2DecodesThroughTheDefaultServices) {
 // The chunks that writers and recorders leave and every player reads: a streaming recorder's
 // "data" length of 0, an ID3v1 tag appended after the RIFF form, a list after odd samples without
 // their pad byte, padding cut short at the end, a list claiming 2 GB after the samples. Each loads
-// with the plain file's frames: Microsoft ADPCM, Yamaha ADPCM, G.726 and G.722 through FFmpeg, PCM
-// through our own reader.
+// with the plain file's frames (a last block cut short by a byte with what ffmpeg decodes of it):
+// Microsoft ADPCM, Yamaha ADPCM, G.726 and G.722 through FFmpeg, PCM through our own reader.
 TEST(OpenSoundFormats, RecordersWaveVariantsLoadWithThePlainFilesFrames) {
   const std::vector<uint8_t> id3v1 = [] {
     std::vector<uint8_t> tag = {'T', 'A', 'G'};
@@ -309,7 +309,8 @@ TEST(OpenSoundFormats, RecordersWaveVariantsLoadWithThePlainFilesFrames) {
       if (v.change == Change::kStreamed) {
         std::fill(changed.begin() + long(data) + 4, changed.begin() + long(data) + 8, 0);
       } else if (v.change == Change::kOddWithoutPad) {
-        // One byte of the last block less: the length read from the fact chunk stays.
+        // One byte of the last block less: the block gives the samples that ffmpeg decodes of
+        // it, and the fact chunk's length is not made up with silence.
         changed.pop_back();
         const uint32_t length = uint32_t(changed[data + 4]) | uint32_t(changed[data + 5]) << 8 |
                                 uint32_t(changed[data + 6]) << 16 |
@@ -324,7 +325,9 @@ TEST(OpenSoundFormats, RecordersWaveVariantsLoadWithThePlainFilesFrames) {
       const int opened = OpenSoundFile(&source, path.c_str(), nullptr, true, "");
       EXPECT_EQ(opened, 0);
       if (opened == 0) {
-        EXPECT_EQ(source->GetLength(), plainFrames);
+        EXPECT_EQ(source->GetLength(), v.change == Change::kOddWithoutPad
+                                           ? int64_t(FfmpegFloatSamples(path).size())
+                                           : plainFrames);
       }
     }
   }

@@ -20,6 +20,7 @@ enum SourceStatus : int32_t {
   kSourceNoChannels = 10,         // an input with 0 channels
   kSourceFormatUnreadable = 18,   // the platform file service could not read format or length
   kSourceNoCacheInfo = 19,        // an ".aud" file whose ".audinfo" is missing or lacks the format
+  kSourceNoSound = 20,            // a file with a sound stream of which nothing decodes
 };
 
 // Query code: `io` points to an int64_t frame count measured at a stage's output, which the stage

@@ -9,7 +9,9 @@
 #include "audio/cache/render_stream_to_sink.h"
 #include "audio/cd/cd_track_info.h"
 #include "audio/codecs/wav_writers.h"
+#include "audio/formats/wav_reader.h"
 #include "audio/open/open_sound_file.h"
+#include "audio/open/open_sound_file_errors.h"
 #include "core/files/file_copy.h"
 #include "core/files/path.h"
 #include "core/text/long_string.h"
@@ -48,6 +50,20 @@ int EndRender(int result, LSoundSink& sink, const char* wavPath, ErrorCollecting
 int Fail(LoadJob& job, const ErrorCollectingWait& collector, const char* message) {
   collector.Compose(message, job.errorText);
   return 2;
+}
+
+// Ends a load whose decode wrote no sound into the record's WAV at `wavPath` (a file whose sound
+// stream decodes to nothing, or a WAV without samples): as a video without a sound track, it has
+// nothing to type, and an empty dictation would be marked complete with nothing in it. So the WAV
+// goes and the load fails, saying so. 0 when there is sound.
+int RefuseEmptySound(LoadJob& job, ErrorCollectingWait& collector, const char* wavPath) {
+  if (OpenWavFile(wavPath)->GetLength() > 0)
+    return 0;
+  unlink(wavPath);
+  LLongString text;
+  ComposeOpenErrorText(text, kSourceNoSound, job.filePath, "");
+  collector.ReportMessage(text.c_str());
+  return Fail(job, collector, kOpeningFailed);
 }
 
 // A message about the record's copy of a file, naming the file the user gave instead.
@@ -99,7 +115,9 @@ int LoadAudioFile(LoadJob& job, LWaitInterface* reporter, Dictation& record) {
   DictationMediaServices& media = DictationMediaServices::Current();
   if (media.IsVideoFile(job.filePath)) {
     const int extracted = media.ExtractAudio(&collector, job.filePath, wavPath);
-    return extracted == 2 ? Fail(job, collector, kOpeningFailed) : extracted;
+    if (extracted != 0)
+      return extracted == 2 ? Fail(job, collector, kOpeningFailed) : extracted;
+    return RefuseEmptySound(job, collector, wavPath);
   }
   LSoundSource source;
   const int opened = OpenSoundFile(&source, job.filePath, &collector, false, record.path);
@@ -115,7 +133,11 @@ int LoadAudioFile(LoadJob& job, LWaitInterface* reporter, Dictation& record) {
   params.sink = CreateWavWriter(wavPath, source.GetRate(), source.GetChannels(), kWavBits, 0);
   const int result =
       EndRender(RenderSoundToFile(&collector, params), params.sink, wavPath, collector);
-  return result == 2 ? Fail(job, collector, kConvertingFailed) : result;
+  if (result != 0)
+    return result == 2 ? Fail(job, collector, kConvertingFailed) : result;
+  params = RenderSoundParams();  // the WAV is closed and the source let go before it is checked
+  source.Reset();
+  return RefuseEmptySound(job, collector, wavPath);
 }
 
 int LoadVideoFile(LoadJob& job, LWaitInterface* reporter, Dictation& record) {
@@ -179,5 +201,5 @@ int LoadVideoFile(LoadJob& job, LWaitInterface* reporter, Dictation& record) {
       return Fail(job, collector, kVideoLoadFailed);
     return loaded;
   }
-  return 0;
+  return RefuseEmptySound(job, collector, wavPath);
 }

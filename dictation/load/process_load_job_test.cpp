@@ -26,6 +26,7 @@
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/dct_bytes_for_testing.h"
 #include "tests/support/dictation_store_for_testing.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/load_port_for_testing.h"
 #include "tests/support/loopback_http_server_for_testing.h"
 #include "tests/support/process_load_job_fixture_for_testing.h"
@@ -385,6 +386,65 @@ TEST_F(ProcessLoadJobTest, EveryBadFileSaysWhy) {
     EXPECT_NE(messages.find(c.path.substr(c.path.rfind('/') + 1)), std::string::npos) << messages;
     ASSERT_EQ(Records().size(), before + c.records);
     EXPECT_TRUE(c.records == 0 || IniValue(Records().back(), "file", "loaderror") != "<none>");
+  }
+}
+
+// A length that a header claims is never written as sound: a G.726 WAV whose "fact" chunk claims
+// 149 hours (a codec that FFmpeg decodes for us) loads the second it holds. Files are bounded at 4
+// MiB meanwhile, so that a load that wrote the claim fails.
+TEST_F(ProcessLoadJobTest, ALoadWritesWhatAFileHoldsNotWhatItsHeaderClaims) {
+  const std::string source = TempPath("claims hours.wav");
+  const int64_t frames = WriteG726WavClaimingForTesting(source, 0xFFFFFF00u);
+  ASSERT_GT(frames, 7000);
+  {
+    const FileSizeLimitForTesting limit(4 << 20);
+    ASSERT_EQ(Load(source), 0) << wait.log;
+  }
+  SoxFileInfo info;
+  ASSERT_TRUE(SoxInfo(Base(Records().back()) + ".wav", &info));
+  EXPECT_EQ(info.frames, frames);
+}
+
+// A file from which no sound decodes fails its load and says so, whichever way its sound is
+// taken: an MPEG-4 file whose packets decode to nothing though it says it lasts a second, opened
+// as sound, extracted as sound in a video file, and extracted beside its picture, and a WAV file
+// whose empty "data" chunk a list follows. No empty dictation is marked complete, and no empty
+// sound is kept.
+TEST_F(ProcessLoadJobTest, AFileFromWhichNoSoundDecodesFailsItsLoadSayingSo) {
+  const std::string mp4 = TempPath("soundless.mp4");
+  ASSERT_TRUE(WriteMp4WithPacketsOutOfTimeForTesting(mp4, 0));
+  const std::string clip = TempPath("soundless clip.mp4");
+  ASSERT_TRUE(WriteFileBytes(clip, ReadFileBytes(mp4)));
+  const std::string video = TempPath("soundless video.mp4");
+  ASSERT_TRUE(WriteFileBytes(video, ReadFileBytes(mp4)));
+  const std::string wav = TempPath("no samples.wav");
+  std::vector<uint8_t> bytes = PcmWavForTesting(8000, {});
+  const std::vector<uint8_t> list = {'L', 'I', 'S', 'T', 16, 0, 0, 0, 'I', 'N', 'F', 'O',
+                                     'I', 'C', 'M', 'T', 4,  0, 0, 0, 'n', 'o', 't', 'e'};
+  bytes.insert(bytes.end(), list.begin(), list.end());
+  ASSERT_TRUE(WriteFileBytes(wav, bytes));
+  const struct {
+    const std::string& path;
+    bool videoContent;  // its sound is extracted as a video file's
+    bool picture;       // it opens as video
+  } cases[] = {{mp4, false, false}, {clip, true, false}, {video, true, true}, {wav, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    media.videoContent = c.videoContent;
+    media.opens = media.hasPicture = c.picture;
+    EXPECT_EQ(Load(c.path), 2);
+    const std::string noSound =
+        "Cannot open the file \"" + c.path + "\" because no sound can be decoded from it.";
+    EXPECT_NE(Messages().find(noSound), std::string::npos) << Messages();
+    std::string dat;
+    for (const std::string& record : Records()) {
+      if (IniValue(record, "file", "loadfile") == c.path)
+        dat = record;
+    }
+    ASSERT_FALSE(dat.empty()) << "no record of the file";
+    EXPECT_NE(IniValue(dat, "file", "loaderror").find(noSound), std::string::npos);
+    EXPECT_EQ(IniValue(dat, "file", "loadcomplete"), "false");
+    EXPECT_FALSE(Exists(Base(dat) + ".wav"));
   }
 }
 

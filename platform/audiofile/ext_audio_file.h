@@ -24,6 +24,7 @@ inline constexpr Status kWriteFailed = 9;            // the file could not be wr
 inline constexpr Status kSeekFailed = 10;            // the position cannot be reached
 inline constexpr Status kNoMemory = 11;              // a buffer could not be allocated
 inline constexpr Status kPropertyNotSupported = 12;  // e.g. bit rates of a PCM file
+inline constexpr Status kNoSound = 13;               // a sound stream of which nothing decodes
 
 // File types that can be created.
 inline constexpr uint32_t kFileTypeWave = audiotypes::FourCharCode("WAVE");
@@ -125,7 +126,10 @@ Status GetFileDataFormat(File* file, audiotypes::StreamDescription* format);
 // count. Anything else is kBadClientFormat. Read and Write need it set first.
 Status SetClientDataFormat(File* file, const audiotypes::StreamDescription& format);
 
-// Length of a file being read, in frames at its sample rate.
+// Length of a file being read, in frames at its sample rate: what the file records, or where its
+// sound ends when that comes first. A header's claim is never made up with silence: the sound up
+// to 8192 frames past the read position is decoded ahead (and kept for the reads), so an earlier
+// end is known before a read asks past it.
 Status GetFileLengthFrames(File* file, int64_t* frames);
 
 // Reads up to *frames frames into one float buffer per channel, limited by each buffer's

@@ -161,17 +161,27 @@ Status InputFile::Init(const char* path) {
   fileFormat_.bitsPerChannel =
       fileFormat_.formatId == audiotypes::kFormatLinearPcm ? uint32_t(bits) : 0;
 
-  // Decode the first frame: its timestamp is where frame 0 lies on the stream's time line.
+  // Decode the first frame: its timestamp is where frame 0 lies on the stream's time line. A
+  // stream that ends before giving out a sample holds no sound, whatever its header says.
   while (!ended_ && Ff().av_audio_fifo_size(fifo_) == 0) {
     Status status = DecodeStep();
     if (status != kOk)
       return status;
   }
-  return FindLength();
+  if (Ff().av_audio_fifo_size(fifo_) == 0)
+    return kNoSound;
+  Status status = FindLength();
+  if (status == kOk)
+    (void)LengthFrames();  // an end within the first reads' worth is known from the start
+  return status;
 }
 
 int64_t InputFile::FramesTheFileHolds() const {
-  const int bits = Ff().av_get_bits_per_sample(codec_->codec_id);
+  // G.726 samples take 2 to 5 bits each, as the stream's header says.
+  const AVCodecID id = codec_->codec_id;
+  const int bits = id == AV_CODEC_ID_ADPCM_G726 || id == AV_CODEC_ID_ADPCM_G726LE
+                       ? format_->streams[streamIndex_]->codecpar->bits_per_coded_sample
+                       : Ff().av_get_bits_per_sample(id);
   const int64_t size = format_->pb ? Ff().avio_size(format_->pb) : -1;
   if (bits <= 0 || size < 0 || firstPacketPos_ < 0 || size < firstPacketPos_)
     return -1;
@@ -217,6 +227,18 @@ Status InputFile::FindLength() {
   if (status == kOk)
     status = DecodeUpTo(0);
   return status == kOk ? kOk : kCannotOpen;
+}
+
+int64_t InputFile::LengthFrames() {
+  const int64_t ahead = lengthFrames_ - Position() < kLengthLookAheadFrames
+                            ? lengthFrames_ - Position()
+                            : kLengthLookAheadFrames;
+  // A failed step ends the look-ahead; the read that reaches it reports the failure.
+  while (!ended_ && Ff().av_audio_fifo_size(fifo_) < ahead && DecodeStep() == kOk) {
+  }
+  if (soundEnd_ >= 0 && soundEnd_ < lengthFrames_)
+    lengthFrames_ = soundEnd_;
+  return lengthFrames_;
 }
 
 bool InputFile::CountPacketFrames(int64_t* frames) {
@@ -276,6 +298,7 @@ Status InputFile::DecodeStep() {
     if (result != AVERROR(EAGAIN) || draining_) {
       // The end, or a decoder that cannot go on: what follows reads as the end of the file.
       ended_ = true;
+      soundEnd_ = decodedFrames_;
       break;
     }
     result = Ff().av_read_frame(format_, packet_);

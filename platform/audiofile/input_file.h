@@ -32,7 +32,8 @@ class InputFile {
 
   const audiotypes::StreamDescription& FileFormat() const { return fileFormat_; }
   Status SetClientFormat(const audiotypes::StreamDescription& format);
-  int64_t LengthFrames() const { return lengthFrames_; }
+  // The length, made exact up to kLengthLookAheadFrames past the position by decoding ahead.
+  int64_t LengthFrames();
   Status Read(uint32_t* frames, BufferList* buffers);
   Status Seek(int64_t frame);
 
@@ -41,6 +42,8 @@ class InputFile {
   static constexpr int64_t kDecodeOnFrames = 32768;
   // A seek lands this far before its target, so that the decoder has settled when it gets there.
   static constexpr int64_t kSeekPrerollFrames = 4096;
+  // How far ahead of the position LengthFrames decodes: the most frames a read asks for.
+  static constexpr int64_t kLengthLookAheadFrames = 8192;
 
   InputFile() = default;
   Status Init(const char* path);
@@ -95,6 +98,9 @@ class InputFile {
                               // the stream's first packet (-1: not known)
   // Frame index just after the last sample put in the FIFO.
   int64_t decodedFrames_ = 0;
+  // Frame index just after the last sample the decoder gave out, once it has reached the end of
+  // the stream; -1 before.
+  int64_t soundEnd_ = -1;
   // While positive, samples before this frame index are dropped.
   int64_t dropBefore_ = 0;
   // The next decoded frame takes its position from its timestamp (after a reposition).

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace audiofile {
 namespace {
@@ -37,6 +38,31 @@ bool IsList(const uint8_t* id) {
   return IdIs(id, "LIST") || IdIs(id, "list");
 }
 
+// Chunk ids are four characters of printable ASCII, the first not a space.
+bool IsChunkId(const uint8_t* id) {
+  for (int i = 0; i < 4; ++i) {
+    if (id[i] < 0x20 || id[i] > 0x7e)
+      return false;
+  }
+  return id[0] != ' ';
+}
+
+// Whether whole little-endian chunks run from `offset` to exactly `end`; the last one may lack
+// its pad byte.
+bool WholeChunksFill(int fd, int64_t offset, int64_t end) {
+  for (int i = 0; i < kMaxChunks && offset < end; ++i) {
+    uint8_t header[kChunkHeaderBytes];
+    if (offset + kChunkHeaderBytes > end || !ReadFully(fd, offset, header, kChunkHeaderBytes) ||
+        !IsChunkId(header))
+      return false;
+    const int64_t bodyEnd = offset + kChunkHeaderBytes + int64_t(Load32(header + 4, false));
+    if (bodyEnd > end)
+      return false;
+    offset = bodyEnd + (bodyEnd & 1);
+  }
+  return offset == end || offset == end + 1;
+}
+
 ChunkFileView WalkChunks(int fd, int64_t fileBytes) {
   const ChunkFileView whole;
   uint8_t header[kHeaderBytes];
@@ -62,8 +88,14 @@ ChunkFileView WalkChunks(int fd, int64_t fileBytes) {
                                                  chunk + kChunkHeaderBytes, kListTypeBytes);
     const uint8_t* type = chunk + kChunkHeaderBytes;
     if ((sound && IdIs(chunk, samples)) || (list && IdIs(type, "movi"))) {
-      // Samples cut short, or a streaming recorder's that run to the end: nothing follows them.
-      if (end > fileBytes || (wave && length == 0))
+      if (wave && length == 0) {
+        // A streaming recorder's samples, or none: what follows them is not sound.
+        const int64_t start = offset + kChunkHeaderBytes;
+        const int64_t samplesEnd = start + StreamedWaveDataBytes(fd, start, fileBytes);
+        return samplesEnd < fileBytes ? ChunkFileView{false, samplesEnd} : whole;
+      }
+      // Samples cut short: nothing follows them.
+      if (end > fileBytes)
         return whole;
       afterSamples = sound;
       offset = end + (end & 1);
@@ -84,6 +116,30 @@ ChunkFileView WalkChunks(int fd, int64_t fileBytes) {
 }
 
 }  // namespace
+
+int64_t StreamedWaveDataBytes(int fd, int64_t dataStart, int64_t fileBytes) {
+  if (fileBytes <= dataStart || WholeChunksFill(fd, dataStart, fileBytes))
+    return 0;
+  const int64_t windowStart =
+      fileBytes - dataStart > kTrailingChunkBytes ? fileBytes - kTrailingChunkBytes : dataStart + 1;
+  const int64_t windowBytes = fileBytes - windowStart;
+  uint8_t* window = new (std::nothrow) uint8_t[size_t(windowBytes)];
+  int64_t end = fileBytes;
+  if (window && ReadFully(fd, windowStart, window, windowBytes)) {
+    // The earliest such chunk: a list's own entries also end the file.
+    for (int64_t at = 0; at + kChunkHeaderBytes <= windowBytes; ++at) {
+      const int64_t bodyEnd =
+          windowStart + at + kChunkHeaderBytes + int64_t(Load32(window + at + 4, false));
+      if (IsChunkId(window + at) && bodyEnd <= fileBytes &&
+          WholeChunksFill(fd, windowStart + at, fileBytes)) {
+        end = windowStart + at;
+        break;
+      }
+    }
+  }
+  delete[] window;
+  return end - dataStart;
+}
 
 ChunkFileView CheckChunkFile(const char* path) {
   if (!path)

@@ -24,9 +24,20 @@ struct ChunkFileView {
 // In a sound file, what follows the samples and is not a whole chunk (an ID3v1 tag appended, a
 // list after odd samples without their pad byte, padding cut short) ends the walk: FFmpeg gets a
 // view of the file that ends there, so that it never reads it. Samples that claim more than the
-// file holds are a recording cut short, and a WAVE file's "data" chunk of length 0 (a streaming
-// recorder's) runs to the end of the file: no chunk follows either. Any thread.
+// file holds are a recording cut short: no chunk follows them. A WAVE file's "data" chunk of
+// length 0 holds what StreamedWaveDataBytes says: the view ends where those samples do. Any
+// thread.
 ChunkFileView CheckChunkFile(const char* path);
+
+// The bytes of samples behind a WAVE "data" chunk whose length field is 0, its samples starting
+// at `dataStart`, in a file of `fileBytes`. When whole chunks follow the header and fill the file
+// to its end, the file tells its sizes and the chunk is empty: 0. Otherwise a streaming
+// recorder left the field 0 and its samples run on, up to the first chunk that follows them and
+// that, with the whole chunks after it, ends the file (a list or tag added when the recording
+// ended), else to the end of the file. Such a chunk is looked for in the last kTrailingChunkBytes
+// of the file. Any thread.
+inline constexpr int64_t kTrailingChunkBytes = 1 << 20;
+int64_t StreamedWaveDataBytes(int fd, int64_t dataStart, int64_t fileBytes);
 
 // Whether CheckChunkFile refuses `path`. Any thread.
 bool IsChunkFileWithOverlongChunk(const char* path);

@@ -69,6 +69,8 @@ TEST(RiffChunkCheck, RefusesOrBoundsTheChunksFfmpegWouldReadPastTheEnd) {
   const Bytes junkCut = Chunk("JUNK", 4000, Bytes(12, 0));
   // A streaming recorder's samples: a length of 0, the samples to the end of the file.
   const Bytes streamed = Join({Chunk("data", 0, Bytes()), Bytes(64, 0x7f)});
+  // A "data" chunk of length 0 that whole chunks follow: it holds no samples.
+  const Bytes noSamples = Chunk("data", 0, Bytes());
   // The size of a WAVE file's header and `chunks`: where a view of it ends.
   auto waveUpTo = [](const Bytes& chunks) { return int64_t(12 + chunks.size()); };
 
@@ -103,6 +105,12 @@ TEST(RiffChunkCheck, RefusesOrBoundsTheChunksFfmpegWouldReadPastTheEnd) {
        {false, waveUpTo(Join({fmt, samples}))}},
       {"WAVE, samples of length 0 up to the end", Riff("RIFF", "WAVE", Join({fmt, streamed})),
        kWhole},
+      {"WAVE, samples of length 0 up to a list at the end",
+       Riff("RIFF", "WAVE", Join({fmt, streamed, info})),
+       {false, waveUpTo(Join({fmt, streamed}))}},
+      {"WAVE, no samples before a list",
+       Riff("RIFF", "WAVE", Join({fmt, noSamples, info})),
+       {false, waveUpTo(Join({fmt, noSamples}))}},
       {"WAVE, samples cut short before a list",
        Riff("RIFF", "WAVE", Join({fmt, cutSamples, hugeInfo})), kWhole},
       {"WAVE whose chunks fit", Riff("RIFF", "WAVE", Join({fmt, info, samples})), kWhole},

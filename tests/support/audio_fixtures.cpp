@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -162,6 +163,42 @@ std::vector<float> FfmpegFloatSamples(const std::string& path) {
   if (!samples.empty())
     memcpy(samples.data(), bytes.data(), samples.size() * 4);
   return samples;
+}
+
+int64_t WriteG726WavClaimingForTesting(const std::string& path, uint32_t claimedSamples) {
+  if (!RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=300:duration=1:sample_rate=8000", "-c:a",
+                  "g726", "-b:a", "32k", path}))
+    return -1;
+  const int64_t decoded = int64_t(FfmpegFloatSamples(path).size());
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  static const char kFact[] = "fact\x04\0\0\0";
+  const auto fact = std::search(bytes.begin(), bytes.end(), kFact, kFact + 8);
+  if (fact == bytes.end() || bytes.end() - fact < 12)
+    return -1;
+  for (int i = 0; i < 4; ++i)
+    fact[8 + i] = uint8_t(claimedSamples >> (8 * i));
+  return decoded > 0 && WriteFileBytes(path, bytes) ? decoded : -1;
+}
+
+bool WriteMp4WithPacketsOutOfTimeForTesting(const std::string& path, uint32_t packetsInTime) {
+  if (!RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=300:duration=1:sample_rate=8000", "-c:a",
+                  "aac", path}))
+    return false;
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  // "stts", version and flags, 2 entries: (8 packets of 1024 ticks), (1 packet of 832).
+  static const uint8_t kTimes[] = {'s', 't', 't', 's', 0, 0, 0, 0, 0, 0, 0, 2,
+                                   0,   0,   0,   8,   0, 0, 4, 0, 0, 0, 0, 1};
+  const auto times = std::search(bytes.begin(), bytes.end(), kTimes, kTimes + sizeof kTimes);
+  if (times == bytes.end() || bytes.end() - times < 28)
+    return false;
+  constexpr uint32_t kOutOfTime = 0x7fffffff;
+  const uint32_t entries[4] = {packetsInTime > 0 ? packetsInTime : 1,
+                               packetsInTime > 0 ? 1024 : kOutOfTime, kOutOfTime, kOutOfTime};
+  for (int entry = 0; entry < 4; ++entry) {
+    for (int byte = 0; byte < 4; ++byte)
+      times[12 + 4 * entry + byte] = uint8_t(entries[entry] >> (24 - 8 * byte));
+  }
+  return WriteFileBytes(path, bytes);
 }
 
 }  // namespace tarvel::test

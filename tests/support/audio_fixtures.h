@@ -35,6 +35,17 @@ std::vector<float> SoxFloatSamples(const std::string& path, int bits);
 // The interleaved float samples that ffmpeg itself decodes from `path` (empty when it fails).
 std::vector<float> FfmpegFloatSamples(const std::string& path);
 
+// Writes at `path` a second of a tone at 8 kHz in a G.726 WAV made by ffmpeg, whose "fact" chunk
+// then claims `claimedSamples`. Returns the samples ffmpeg decodes of it, or -1 when it could not
+// be made.
+int64_t WriteG726WavClaimingForTesting(const std::string& path, uint32_t claimedSamples);
+
+// Writes at `path` an MPEG-4 file made by ffmpeg of a second of AAC at 8 kHz (9 packets) whose
+// timing table then keeps its first `packetsInTime` packets in time and puts the others 2^31 - 1
+// ticks apart: ffmpeg decodes only the packets in time (none for 0), though the file still says
+// it lasts a second. True when it was made.
+bool WriteMp4WithPacketsOutOfTimeForTesting(const std::string& path, uint32_t packetsInTime);
+
 // What sox reads in a file's header: sample rate, channels and length in frames.
 struct SoxFileInfo {
   int rateHz = 0;

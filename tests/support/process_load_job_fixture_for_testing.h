@@ -31,7 +31,7 @@ namespace tarvel::test {
 // The video layer of a test: answers from its fields and extracts audio with ffmpeg.
 class MediaServicesForTesting : public DictationMediaServices {
  public:
-  bool IsVideoFile(const char*) override { return false; }
+  bool IsVideoFile(const char*) override { return videoContent; }
   bool EnsureFfmpeg(LWaitInterface*) override { return ffmpegPresent; }
   bool OpenVideo(LWaitInterface* wait, const char* path) override {
     opened.push_back(path);
@@ -53,6 +53,7 @@ class MediaServicesForTesting : public DictationMediaServices {
     }
     return RunFfmpeg({"-i", media, "-c:a", "pcm_s16le", "-f", "wav", wav}) ? 0 : 2;
   }
+  bool videoContent = false;  // every file's content counts as video
   bool ffmpegPresent = true;
   bool opens = true;
   std::string refusal;  // why a picture does not open, reported after its path

@@ -21,6 +21,7 @@
 #include "audio/formats/project/audio_project_import.h"
 #include "audio/open/describe_sound_file.h"
 #include "audio/open/open_sound_file.h"
+#include "audio/open/open_sound_file_errors.h"
 #include "audio/stream/conform_stream.h"
 #include "audio/stream/sound_source.h"
 #include "core/files/path.h"
@@ -233,6 +234,13 @@ int RunDecode(const char* const* args, const ToolOptions& options) {
   LSoundSource source;
   if (!OpenInput(args[0], &source))
     return kExitFailure;
+  // A file without a sample of sound is refused as the program's load refuses it, not written
+  // as an empty output.
+  if (source->GetLength() == 0 && !source->IsGrowing()) {
+    LLongString text;
+    ComposeOpenErrorText(text, kSourceNoSound, args[0], "");
+    return Fail("%s", text.c_str());
+  }
   ApplyStages(options, source);
   if (source.GetStatus() != kSourceUsable)
     return Fail("cannot convert \"%s\" (status %d)", args[0], source.GetStatus());

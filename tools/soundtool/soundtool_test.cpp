@@ -725,10 +725,11 @@ TEST(Soundtool, DecodesOnlyTheSoundAFlacFileHolds) {
 }
 
 // A length that a header claims is never written as silence: a FLAC file whose STREAMINFO claims
-// 2^36 - 1 samples decodes the second its frames hold under every name, and a Creative Voice file
-// whose repeat block asks for 65,535 more passes of its silence block adds only 16 Mi samples and
-// says so. The output's size is bounded (2 blocks of 512 bytes short of 40 MB) so that a decode
-// that writes on fails.
+// 2^36 - 1 samples decodes the second its frames hold under every name, a G.726 WAV whose "fact"
+// chunk claims 149 hours (a codec that FFmpeg decodes for us) the second it holds, and a Creative
+// Voice file whose repeat block asks for 65,535 more passes of its silence block adds only 16 Mi
+// samples and says so. The output's size is bounded (2 blocks of 512 bytes short of 40 MB) so
+// that a decode that writes on fails.
 TEST(Soundtool, WritesOnlyWhatAFileHoldsNotWhatItsHeaderClaims) {
   const std::string wav = TempPath("second.wav");
   ASSERT_TRUE(
@@ -750,6 +751,10 @@ TEST(Soundtool, WritesOnlyWhatAFileHoldsNotWhatItsHeaderClaims) {
   voc.insert(voc.end(), {3, 3, 0, 0, 0xff, 0xff, 131});  // 65,536 samples of silence
   voc.insert(voc.end(), {7, 1, 0, 0, 0, 0});             // end of the repeat, end of the file
   const int64_t kVocFrames = 100 + (int64_t(1) << 24);
+  const std::string g726 = TempPath("g726.wav");
+  const int64_t g726Frames = WriteG726WavClaimingForTesting(g726, 0xFFFFFF00u);
+  ASSERT_GT(g726Frames, 7000);
+  const std::vector<uint8_t> claimingG726 = ReadFileBytes(g726);
 
   struct Case {
     const char* name;
@@ -761,6 +766,7 @@ TEST(Soundtool, WritesOnlyWhatAFileHoldsNotWhatItsHeaderClaims) {
       {"claiming.flac", claiming, 16000, nullptr},
       {"claiming.m4a", claiming, 16000, nullptr},
       {"claiming.mka", claiming, 16000, nullptr},
+      {"claiming_g726.wav", claimingG726, g726Frames, nullptr},
       {"repeating.voc", voc, kVocFrames, "repeats its sound and silence for longer than"},
   };
   for (const Case& c : cases) {
@@ -781,7 +787,46 @@ TEST(Soundtool, WritesOnlyWhatAFileHoldsNotWhatItsHeaderClaims) {
     } else {
       EXPECT_EQ(err, "");
     }
+    std::string info;
+    EXPECT_EQ(RunSoundtool({"info", in}, &info), 0);
+    EXPECT_NE(info.find("frames: " + std::to_string(c.frames) + "\n"), std::string::npos) << info;
   }
+}
+
+// A file from which no sound decodes is refused with a message that says so, not written as an
+// empty or silent output: an MPEG-4 file whose packets decode to nothing though it says it lasts a
+// second, and a WAV file whose empty "data" chunk a list follows (which `info` describes as the
+// 0 frames it holds).
+TEST(Soundtool, RefusesAFileFromWhichNoSoundDecodes) {
+  const std::string mp4 = TempPath("soundless.mp4");
+  ASSERT_TRUE(WriteMp4WithPacketsOutOfTimeForTesting(mp4, 0));
+  const std::string wav = TempPath("no_samples.wav");
+  ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-c", "1", "-b", "16", wav, "synth", "0.01"}));
+  std::vector<uint8_t> bytes = ReadFileBytes(wav);
+  ASSERT_EQ(bytes.size(), 44u + 160u);
+  // The samples give way to a list of as many bytes; the RIFF size stays right.
+  const std::vector<uint8_t> list = {'L', 'I', 'S', 'T', 152, 0,   0,   0, 'I', 'N',
+                                     'F', 'O', 'I', 'C', 'M', 'T', 140, 0, 0,   0};
+  std::fill(bytes.begin() + 40, bytes.begin() + 44, 0);
+  std::copy(list.begin(), list.end(), bytes.begin() + 44);
+  std::fill(bytes.begin() + 44 + long(list.size()), bytes.end(), 'c');
+  ASSERT_TRUE(WriteFileBytes(wav, bytes));
+  for (const std::string& in : {mp4, wav}) {
+    SCOPED_TRACE(in);
+    const std::string out = TempPath("out.wav");
+    std::string err;
+    EXPECT_EQ(RunSoundtool({"decode", in, out}, nullptr, &err), 2);
+    EXPECT_NE(err.find("soundtool: Cannot open the file \"" + in +
+                       "\" because no sound can be decoded from it.\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(access(out.c_str(), F_OK), 0) << "an output was written";
+  }
+  // The MPEG-4 file does not even open: neither FFmpeg route makes an empty sound of it.
+  std::string info;
+  std::string err;
+  EXPECT_EQ(RunSoundtool({"info", mp4}, &info, &err), 2) << info;
+  EXPECT_NE(err.find("because no sound can be decoded from it"), std::string::npos) << err;
 }
 
 // Ctrl-C or SIGTERM during a decode ends the tool as the signal does and removes the hidden

@@ -57,7 +57,7 @@ bool IbusRegistered() {
 }
 
 // Starts IBus with its XIM bridge (no panel: what is being composed is shown nowhere, which the
-// test needs not see), waits until the bridge registered and the Telex engine types.
+// test need not see) and waits until the bridge registered and the Telex engine types.
 testing::AssertionResult StartIbus(tarvel::test::ProgramStopper* ibus) {
   ibus->pid = tarvel::test::StartProgram(
       {"ibus-daemon", "--xim", "--panel=disable", "--emoji-extension=disable"});

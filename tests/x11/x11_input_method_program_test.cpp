@@ -84,10 +84,10 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
-// The word the input method made goes into the notes, and none of the keys it took does. The
-// input method hands on the space that ends a word before the word (as to every XIM client), so
-// the notes are compared word by word. When IBus goes away, the keys type by themselves; when it
-// comes back, the program takes it up again.
+// The word the input method made goes into the notes, and none of the keys it took does; a key it
+// passes on acts once. The input method hands on the space that ends a word before the word (as to
+// every XIM client), so the notes are compared word by word. When IBus goes away, the keys type by
+// themselves; when it comes back, the program takes it up again.
 TEST(X11InputMethodProgramTest, TheWordsAnInputMethodMakesGoIntoTheNotes) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
@@ -134,6 +134,11 @@ TEST(X11InputMethodProgramTest, TheWordsAnInputMethodMakesGoIntoTheNotes) {
       RunLoopUntil([&] { return notes().find('t') != std::string::npos; }, kInputMethodWaitMs))
       << "the notes file holds the typed word: \"" << notes() << "\"";
   EXPECT_EQ(Words(notes()), std::vector<std::string>{"việt"}) << "\"" << notes() << "\"";
+  // A key the input method passes on acts once: one Backspace takes one letter.
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "BackSpace"}).exitStatus);
+  EXPECT_TRUE(RunLoopUntil([&] { return Words(notes()) == std::vector<std::string>{"việ"}; },
+                           kInputMethodWaitMs))
+      << "\"" << notes() << "\"";
 
   tarvel::test::StopProgram(ibus.pid);
   ibus.pid = 0;
@@ -142,7 +147,7 @@ TEST(X11InputMethodProgramTest, TheWordsAnInputMethodMakesGoIntoTheNotes) {
   ASSERT_EQ(0, RunProgram({"xdotool", "type", "--delay", "60", " ab"}).exitStatus);
   EXPECT_TRUE(RunLoopUntil(
       [&] {
-        return Words(notes()) == std::vector<std::string>{"việt", "ab"};
+        return Words(notes()) == std::vector<std::string>{"việ", "ab"};
       },
       kInputMethodWaitMs))
       << "the keys type without IBus: \"" << notes() << "\"";
@@ -151,7 +156,7 @@ TEST(X11InputMethodProgramTest, TheWordsAnInputMethodMakesGoIntoTheNotes) {
   ASSERT_EQ(0, RunProgram({"xdotool", "type", "--delay", "60", " vieejt "}).exitStatus);
   EXPECT_TRUE(RunLoopUntil(
       [&] {
-        return Words(notes()) == std::vector<std::string>{"việt", "ab", "việt"};
+        return Words(notes()) == std::vector<std::string>{"việ", "ab", "việt"};
       },
       kInputMethodWaitMs))
       << "IBus types again once it is back: \"" << notes() << "\"";

@@ -55,6 +55,9 @@ test=(
   openbox
   # a session bus of their own for the notification tests (dbus-daemon)
   dbus-daemon
+  # an input method that the program's notes take text from: IBus with its XIM bridge, and its
+  # m17n engines (Vietnamese Telex)
+  ibus ibus-m17n
   # icon and cursor files for the picture readers' tests; reference readers and writers of the
   # picture codecs' tests (netpbm, Pillow, giftext, heif-convert)
   icoutils netpbm python3-pil giflib-tools libheif-examples

@@ -182,7 +182,9 @@ void X11Connection::Dispatch(XEvent& event) {
   switch (event.type) {
     case KeyPress:
     case KeyRelease:
-      lastInputTime_ = event.xkey.time;
+      // An input method's hand-over of text carries no time.
+      if (event.xkey.time != CurrentTime)
+        lastInputTime_ = event.xkey.time;
       break;
     case ButtonPress:
     case ButtonRelease:
@@ -201,6 +203,8 @@ void X11Connection::Dispatch(XEvent& event) {
     default:
       break;
   }
+  if (filter_ && filter_(event))
+    return;
   std::vector<Handler> handlers = handlers_;
   for (const Handler& h : handlers)
     if ((*h.handler)(event))

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace appkit {
@@ -46,6 +47,9 @@ class X11Connection {
 
   HandlerId AddEventHandler(EventHandler handler);
   void RemoveEventHandler(HandlerId id);
+  // Runs first on every event dispatched, before the handlers; true keeps the event from them (an
+  // input method's filter). Null for none.
+  void SetEventFilter(EventHandler filter) { filter_ = std::move(filter); }
 
   // Watches the descriptor on the main run loop and installs the before-wait hook.
   void AttachToMainLoop();
@@ -85,6 +89,7 @@ class X11Connection {
   };
   std::vector<Handler> handlers_;
   HandlerId nextHandlerId_ = 1;
+  EventHandler filter_;
   uint64_t watchId_ = 0;
   uint64_t hookId_ = 0;
   bool drainPosted_ = false;

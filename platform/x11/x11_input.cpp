@@ -82,7 +82,11 @@ uint64_t FlagOfModifierKey(uint16_t keyCode) {
 
 }  // namespace
 
+X11Input::X11Input(X11Presenter& presenter)
+    : presenter_(presenter), textInput_(presenter.Connection()) {}
+
 void X11Input::Forget(const X11Window& window) {
+  textInput_.Forget(window.XId());
   if (dragWindow_ == window.XId()) {
     drag_ = Drag::kNone;
     dragWindow_ = 0;
@@ -357,8 +361,9 @@ void X11Input::HandleKey(X11Window& window, const XKeyEvent& event) {
   if (textOnly)
     code = kKeyCodeWithoutPosition;
   if (press) {
-    // With detectable auto-repeat a held key sends presses only: each after the first repeats.
-    const bool repeat = !keysDown_.insert(event.keycode).second;
+    // With detectable auto-repeat a held key sends presses only: each after the first repeats. An
+    // input method's hand-over of text is no key.
+    const bool repeat = !X11InputMethod::IsCommit(event) && !keysDown_.insert(event.keycode).second;
     const X11TypedText typed = textInput_.ForPress(event, presenter_.Keyboard().Masks());
     using Kind = X11TypedText::Kind;
     if (typed.kind == Kind::kComposition || (textOnly && typed.kind != Kind::kText))

@@ -27,7 +27,7 @@ class X11Window;
 // resizable window sizes it. Owned by the presenter; main thread.
 class X11Input {
  public:
-  explicit X11Input(X11Presenter& presenter) : presenter_(presenter) {}
+  explicit X11Input(X11Presenter& presenter);
 
   void HandleButton(X11Window& window, const XButtonEvent& event);
   void HandleMotion(X11Window& window, const XMotionEvent& event);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platform/appkit/utf8.h"
@@ -80,6 +81,11 @@ void X11TextInput::Reset() {
 
 X11TypedText X11TextInput::ForPress(XKeyEvent event, const X11ModifierMasks& masks) {
   using Kind = X11TypedText::Kind;
+  if (X11InputMethod::IsCommit(event)) {
+    Reset();
+    std::string text = inputMethod_.CommittedText(event);
+    return {text.empty() ? Kind::kComposition : Kind::kText, std::move(text)};
+  }
   // A shortcut ends a sequence half typed; Alt and Super make shortcuts only, never text.
   if (event.state & (masks.alt | masks.super)) {
     Reset();

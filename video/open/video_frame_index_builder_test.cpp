@@ -453,35 +453,49 @@ TEST(IndexedVideoSource, RandomSeeksHandOutTheFrameShownAtTheTarget) {
 }
 
 // The key frame query of an indexed file names the last key frame shown at or before a time (one
-// every 2 s), and its move hands that key frame out next, decoding it alone, with and without
-// B-frames (whose key frames are decoded before frames shown ahead of them).
+// every 48 frames, 1.92 s), and its move hands that key frame out next, decoding it alone: in MP4
+// with and without B-frames (whose key frames are decoded before frames shown ahead of them), and
+// in an MPEG program stream, whose parser leaves many key frames without a byte position and whose
+// seeks go by decoding times.
 TEST(IndexedVideoSource, TheKeyFrameQueryNamesAndMovesToTheKeyFrameShownBeforeATime) {
-  for (bool bFrames : {false, true}) {
-    const std::string clip = MakeMediaFile(
-        bFrames ? "keys_b.mp4" : "keys.mp4",
-        {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=10", "-c:v", "libx264",
-         "-pix_fmt", "yuv420p", "-g", "50", "-sc_threshold", "0", "-bf", bFrames ? "3" : "0"});
+  const std::vector<std::string> testsrc = {"-f", "lavfi", "-i",
+                                            "testsrc=size=352x288:rate=25:duration=10"};
+  const struct {
+    std::string name;
+    std::vector<std::string> codec;
+  } clips[] = {
+      {"keys.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-bf", "0"}},
+      {"keys_b.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-bf", "3"}},
+      {"keys.mpg", {"-c:v", "mpeg2video", "-f", "mpeg"}},
+  };
+  for (const auto& c : clips) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = testsrc;
+    args.insert(args.end(), c.codec.begin(), c.codec.end());
+    args.insert(args.end(), {"-g", "48", "-sc_threshold", "0"});
+    const std::string clip = MakeMediaFile(c.name, args);
     const std::map<int64_t, uint32_t> crcs = FrameCrcs(clip);
     VideoFrameIndex index;
     ASSERT_EQ(BuildVideoFrameIndex(nullptr, clip.c_str(), &index), FrameIndexResult::kDone);
     LVideoSource video = LVideoSource::OpenFfmpegFile(clip.c_str(), index);
     ASSERT_FALSE(video.HasError());
-    const std::pair<int64_t, int64_t> cases[] = {{1999, 0},    {2000, 2000}, {5000, 4000},
-                                                 {3960, 2000}, {9990, 8000}, {10, 0}};
+    const std::pair<int64_t, int64_t> cases[] = {{1919, 0},    {1920, 1920}, {5000, 3840},
+                                                 {3800, 1920}, {9990, 9600}, {10, 0},
+                                                 {6000, 5760}, {7679, 5760}};
     for (const auto& [ms, keyMs] : cases) {
       KeyFrameQuery query;
       query.ms = ms;
       ASSERT_TRUE(video.Get()->Query(kVideoQueryKeyFrame, &query)) << ms;
-      EXPECT_EQ(query.keyMs, keyMs) << (bFrames ? "B-frames " : "") << ms;
+      EXPECT_EQ(query.keyMs, keyMs) << ms;
       query.move = true;
       ASSERT_TRUE(video.Get()->Query(kVideoQueryKeyFrame, &query)) << ms;
       VideoFrame frame;
       ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu)) << ms;
-      EXPECT_EQ(frame.time, keyMs) << (bFrames ? "B-frames " : "") << ms;
-      EXPECT_EQ(PictureCrc(frame.image), crcs.at(keyMs)) << (bFrames ? "B-frames " : "") << ms;
+      EXPECT_EQ(frame.time, keyMs) << ms;
+      EXPECT_EQ(PictureCrc(frame.image), crcs.at(keyMs)) << ms;
       // The frames after it follow in order.
       ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu)) << ms;
-      EXPECT_EQ(PictureCrc(frame.image), crcs.at(keyMs + 40)) << (bFrames ? "B-frames " : "") << ms;
+      EXPECT_EQ(PictureCrc(frame.image), crcs.at(keyMs + 40)) << ms;
     }
   }
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -426,17 +427,43 @@ std::map<int64_t, uint32_t> FrameCrcs(const std::string& path) {
   return crcs;
 }
 
+// Seeks anywhere hand out the frame shown there: H.264 in MP4 with and without B-frames, and MPEG-2
+// in an MPEG program stream, whose parser leaves many pictures without a byte position.
 TEST(IndexedVideoSource, RandomSeeksHandOutTheFrameShownAtTheTarget) {
-  for (bool bFrames : {false, true}) {
-    const std::string clip = H264Clip(bFrames ? "seek_b.mp4" : "seek.mp4", 10, bFrames);
+  const std::string testsrc = "testsrc=size=352x288:rate=25:duration=10";
+  const struct {
+    std::string name;
+    std::function<std::string()> make;
+    // An MPEG program stream's length is its largest decoding time, a frame before the end.
+    int64_t lengthMs;
+  } clips[] = {
+      {"seek.mp4", [] { return H264Clip("seek.mp4", 10, false); }, 10000},
+      {"seek_b.mp4", [] { return H264Clip("seek_b.mp4", 10, true); }, 10000},
+      {"seek.mpg",
+       [&] {
+         return MakeMediaFile("seek.mpg", {"-f", "lavfi", "-i", testsrc, "-c:v", "mpeg2video", "-g",
+                                           "12", "-f", "mpeg"});
+       },
+       9920},
+      {"seek_b.mpg",
+       [&] {
+         return MakeMediaFile("seek_b.mpg", {"-f", "lavfi", "-i", testsrc, "-c:v", "mpeg2video",
+                                             "-g", "12", "-bf", "2", "-f", "mpeg"});
+       },
+       9920},
+  };
+  int seed = 7;
+  for (const auto& c : clips) {
+    SCOPED_TRACE(c.name);
+    const std::string clip = c.make();
     const std::map<int64_t, uint32_t> crcs = FrameCrcs(clip);
     ASSERT_EQ(crcs.size(), 250u);
     VideoFrameIndex index;
     ASSERT_EQ(BuildVideoFrameIndex(nullptr, clip.c_str(), &index), FrameIndexResult::kDone);
     LVideoSource video = LVideoSource::OpenFfmpegFile(clip.c_str(), index);
     ASSERT_FALSE(video.HasError());
-    EXPECT_NEAR(double(video.GetLength()), 10000.0, 40.0);
-    std::mt19937 random(bFrames ? 7 : 11);
+    EXPECT_NEAR(double(video.GetLength()), double(c.lengthMs), 40.0);
+    std::mt19937 random(seed++);
     std::uniform_int_distribution<int64_t> anywhere(0, 9999);
     for (int i = 0; i < 200; ++i) {
       const int64_t target = anywhere(random);
@@ -446,8 +473,7 @@ TEST(IndexedVideoSource, RandomSeeksHandOutTheFrameShownAtTheTarget) {
       VideoFrame frame;
       ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu)) << target;
       EXPECT_EQ(PictureCrc(frame.image), shown->second)
-          << (bFrames ? "B-frames " : "") << target << " wants " << shown->first << ", got "
-          << frame.time;
+          << target << " wants " << shown->first << ", got " << frame.time;
     }
   }
 }

@@ -155,11 +155,10 @@ TEST(BuildVideoFrameIndex, ProgramStreamDurationIsTheLargestDecodeTime) {
                       "-i", "sine=duration=5", "-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"});
   VideoFrameIndex index;
   ASSERT_EQ(BuildVideoFrameIndex(nullptr, path.c_str(), &index), FrameIndexResult::kDone);
-  // ffprobe's largest video decoding time of a packet with a byte position (the packets without
-  // one are parser leftovers), from the file's start time.
+  // ffprobe's largest video decoding time, from the file's start time.
   std::string out;
   ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                     "packet=dts_time,pos", "-of", "csv=p=0", path},
+                     "packet=dts_time", "-of", "csv=p=0", path},
                     &out),
             0);
   std::istringstream lines(out);
@@ -167,8 +166,7 @@ TEST(BuildVideoFrameIndex, ProgramStreamDurationIsTheLargestDecodeTime) {
   double largest = 0;
   while (std::getline(lines, line)) {
     double dts = 0;
-    long long pos = 0;
-    if (sscanf(line.c_str(), "%lf,%lld", &dts, &pos) == 2)
+    if (sscanf(line.c_str(), "%lf", &dts) == 1)
       largest = std::max(largest, dts);
   }
   std::string start;

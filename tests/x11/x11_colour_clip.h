@@ -94,9 +94,10 @@ inline int ColourAt(const Screenshot& shot, int x, int y) {
   return r < 0 || g < 0 || b < 0 ? -1 : kColourOfLevels.data()[r * 9 + g * 3 + b];
 }
 
-// The clip, H.264 and AAC, in the test's folder under `name` (its extension picks the container),
-// each colour `secondsEach` seconds long; with `keyFrameEvery` a key frame every so many frames
-// (else ffmpeg's default).
+// The clip, H.264 and AAC, in the test's folder under `name` (its extension picks the container;
+// ".mpg" makes an MPEG program stream of MPEG-2 video and MPEG audio layer 2 sound), each colour
+// `secondsEach` seconds long; with `keyFrameEvery` a key frame every so many frames (else
+// ffmpeg's default).
 inline std::string MakeColourClip(const std::string& name = "clip.mp4",
                                   int secondsEach = 1,
                                   const std::string& size = "160x120",
@@ -121,11 +122,12 @@ inline std::string MakeColourClip(const std::string& name = "clip.mp4",
       "[v]",
       "-map",
       "0:a",
-      "-c:v",
-      "libx264",
-      "-c:a",
-      "aac",
       "-shortest"};
+  const bool programStream = name.size() > 4 && name.compare(name.size() - 4, 4, ".mpg") == 0;
+  if (programStream)
+    args.insert(args.end(), {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpeg"});
+  else
+    args.insert(args.end(), {"-c:v", "libx264", "-c:a", "aac"});
   if (keyFrameEvery > 0)
     args.insert(args.end(), {"-g", std::to_string(keyFrameEvery)});
   args.push_back(clip);

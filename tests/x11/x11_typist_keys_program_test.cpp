@@ -673,16 +673,17 @@ TEST_F(X11TypistKeysProgramTest, TheTransportRowShowsWhatPlaysWithGlyphsOfOneHei
 }
 
 // The program started on the tone and on a 1024x576 colour clip of the same length (a colour every
-// 5 s, a key frame every second): heavy pictures to decode, and a key frame at each colour's
-// start, so that a key frame shows the colour of every position after it.
-class X11VideoWindProgramTest : public ::testing::Test {
+// 5 s, a key frame every second), H.264 in MP4 or MPEG-2 in an MPEG program stream (the clip's
+// name): heavy pictures to decode, and a key frame at each colour's start, so that a key frame
+// shows the colour of every position after it.
+class X11VideoWindProgramTest : public ::testing::TestWithParam<const char*> {
  protected:
   static constexpr int kColourMs = 5000;
   void SetUp() override {
     if (!tarvel::test::StartX11BackEnd())
       GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
     const std::string clip =
-        tarvel::test::MakeColourClip("clip.mp4", kColourMs / 1000, "1024x576", 25);
+        tarvel::test::MakeColourClip(GetParam(), kColourMs / 1000, "1024x576", 25);
     program.Launch(StoreTypistHotKeys, {clip});
   }
   TypistProgram program;
@@ -692,7 +693,7 @@ class X11VideoWindProgramTest : public ::testing::Test {
 // length (within a tenth), in the main window's pane and with the preview window open, and all
 // along the picture (the pane's, or the preview's) shows the colour of a position the sound was
 // heard at in the last half second.
-TEST_F(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfTheSound) {
+TEST_P(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfTheSound) {
   constexpr int64_t kFromMs = 50000;
   constexpr int64_t kLagMs = 500;
   // A key frame a colour starts with lies a frame or two from the sound's time of that colour.
@@ -861,5 +862,12 @@ TEST_F(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfT
         << ", the sound dictation " << sound.woundMs << " ms in " << sound.heldSeconds << " s";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Clips,
+                         X11VideoWindProgramTest,
+                         ::testing::Values("clip.mp4", "clip.mpg"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param).substr(5);
+                         });
 
 }  // namespace

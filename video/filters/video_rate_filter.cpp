@@ -93,6 +93,10 @@ int64_t LVideoRateFilter::MapToSourceTime(int64_t outputMs) const {
   }
   if (rate_ < 0)
     return sourceLength_ - outputMs * stepOutput_ / stepSource_;
+  // The last source time whose output time (rounded down) is `outputMs`: a move to the output time
+  // of a frame lands on that frame, never a millisecond before it.
+  if (outputMs >= 0)
+    return ((outputMs + 1) * stepOutput_ + stepSource_ - 1) / stepSource_ - 1;
   return outputMs * stepOutput_ / stepSource_;
 }
 

@@ -77,6 +77,33 @@ TEST(LVideoRateFilter, MapsTimesBothWaysAndSetsItsLength) {
   EXPECT_EQ(LVideoSource::MakeRateFilter(threeHours, false, 44100, 1.3).GetLength(), 8302702);
 }
 
+// A move to the output time of a frame's clip time (the main window's position at its speed, or the
+// time the filter handed the frame out at) shows that frame, not the one before it: the output
+// time rounds down, and the way back may not round down again. Frames every 40 ms (25 fps) and
+// every 33 or 34 ms (30 fps), at speeds whose steps are not whole milliseconds.
+TEST(LVideoRateFilter, AMoveToAFramesOutputTimeShowsThatFrame) {
+  std::vector<int64_t> thirtyPerSecond;
+  for (int i = 0; i < 300; ++i)
+    thirtyPerSecond.push_back(int64_t(i) * 1000 / 30);
+  for (const std::vector<int64_t>& times : {FrameTimesEvery40(250), thirtyPerSecond}) {
+    for (const double rate : {1.5, 1.25, 1.3, 0.75, 2.0, 0.5}) {
+      LVideoSource source = LVideoSource::Make<TimedFrames>(times, times.back() + 40);
+      LVideoSource filter = LVideoSource::MakeRateFilter(source, false, 44100, rate);
+      int wrong = 0;
+      for (size_t i = 0; i < times.size(); ++i) {
+        ASSERT_TRUE(filter.Seek(ScaleByRationalRate(times[i], 44100, rate)));
+        VideoFrame frame;
+        ASSERT_TRUE(filter.ReadFrame(nullptr, &frame, kNoLimit));
+        if (frame.tag != uint32_t(i) && ++wrong <= 3)
+          ADD_FAILURE() << "at " << rate << " the frame at " << times[i] << " ms, moved to at "
+                        << ScaleByRationalRate(times[i], 44100, rate) << ", shows frame "
+                        << frame.tag << " (" << times[frame.tag] << " ms)";
+      }
+      EXPECT_EQ(wrong, 0) << "frames shown for another's time at " << rate;
+    }
+  }
+}
+
 TEST(LVideoRateFilter, RateZeroOrNearOnePassesFramesThroughUntouched) {
   for (double rate : {0.0, 1.0 + 1e-17, 1e-17}) {
     LVideoSource source = LVideoSource::Make<TimedFrames>(std::vector<int64_t>{0, 37, 91}, 120);

@@ -222,15 +222,26 @@ bool FfmpegFrameReader::FindKeyFrame(KeyFrameQuery* query) {
       byteSeek_ ? SeekToEntry(k, true)
                 : lib.av_seek_frame(format_, videoStreamIndex_, std::max<int64_t>(seekTime, 0),
                                     AVSEEK_FLAG_BACKWARD) >= 0;
-  if (!sought)
-    return false;
-  RestartTiming();
-  copyMs_ = -1;
   // A seek that landed on an earlier key frame decodes on to this one.
-  do {
-    if (!DecodeNextFrame())
-      return false;
-  } while (currentTimeMs_ < query->keyMs);
+  auto decodeToKeyFrame = [&] {
+    RestartTiming();
+    copyMs_ = -1;
+    do {
+      if (!DecodeNextFrame())
+        return false;
+    } while (currentTimeMs_ < query->keyMs);
+    return true;
+  };
+  bool reached = sought && decodeToKeyFrame();
+  // A container that seeks by decoding times (an MPEG program stream) lands past a key frame that
+  // is shown after it is decoded, and the decoder starts at the next one, or runs into the end:
+  // the seek goes again, by the key frame's decoding time.
+  if ((!reached || currentTimeMs_ > query->keyMs) && !byteSeek_) {
+    endOfStream_ = false;
+    reached = SeekToEntry(k, true) && decodeToKeyFrame();
+  }
+  if (!reached)
+    return false;
   // The next ReadFrame hands out this picture.
   frameReady_ = true;
   pendingSeekMs_ = currentTimeMs_;

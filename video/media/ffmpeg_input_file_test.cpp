@@ -19,6 +19,7 @@
 #include "video/media/ffmpeg_decoder_setup.h"
 #include "video/media/ffmpeg_frame_reader.h"
 #include "video/media/ffmpeg_media_file.h"
+#include "video/media/media_fixtures_for_testing.h"
 #include "video/source/video_frame.h"
 
 namespace {
@@ -226,32 +227,11 @@ TEST(FfmpegFrameReader, EveryFrameCarriesItsOwnSizeWhenTheStreamShrinks) {
       {"shrinks.mpg", {"-c:v", "mpeg2video", "-f", "vob"}},
       {"shrinks.ts", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-f", "mpegts"}},
   };
-  const struct Part {
-    const char* picture;
-    const char* startSeconds;
-  } parts[] = {{"color=c=red:s=64x48:r=25", "0"}, {"color=c=blue:s=64x16:r=25", "1"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<uint8_t> joined;
-    for (const Part& part : parts) {
-      const std::string path = TempPath("part");
-      std::vector<std::string> args = {"-y",
-                                       "-f",
-                                       "lavfi",
-                                       "-i",
-                                       part.picture,
-                                       "-frames:v",
-                                       "5",
-                                       "-output_ts_offset",
-                                       part.startSeconds};
-      args.insert(args.end(), c.codec.begin(), c.codec.end());
-      args.push_back(path);
-      ASSERT_TRUE(RunFfmpeg(args));
-      const std::vector<uint8_t> bytes = ReadFileBytes(path);
-      joined.insert(joined.end(), bytes.begin(), bytes.end());
-    }
-    const std::string path = TempPath(c.name);
-    ASSERT_TRUE(WriteFileBytes(path, joined));
+    const std::string path = tarvel::test::MakeJoinedStream(
+        {{"color=c=red:s=64x48:r=25", "0", c.codec}, {"color=c=blue:s=64x16:r=25", "1", c.codec}},
+        c.name);
 
     auto reader = MakeCounted<FfmpegFrameReader>();
     ASSERT_TRUE(reader->Open(path.c_str()));

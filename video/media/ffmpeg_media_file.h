@@ -120,7 +120,11 @@ class FfmpegMediaFile : public FfmpegInputFile, public FfmpegAudioMedia {
 
   // ffmpeg_media_video.cpp
   bool ConvertPicture();
+  // Turns deinterlacing on: every picture from now on is deinterlaced.
   void SetUpDeinterlace();
+  // Makes the deinterlace picture's buffer hold a picture of `format` and this size; false when
+  // it cannot.
+  bool FitDeinterlaceBuffer(AVPixelFormat format, int width, int height);
   void EndSeek();
 
   // ffmpeg_media_sound.cpp

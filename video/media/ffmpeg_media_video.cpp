@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "image/format/ffmpeg_pixel_formats.h"
+#include "image/format/pixel_formats.h"
 #include "image/transform/mirror_image_buffer.h"
 #include "platform/ffmpeg/decoder_call.h"
 #include "platform/runloop/run_loop.h"
@@ -37,6 +39,23 @@ int64_t MsToStreamUnits(FfmpegLibrary& lib, int64_t ms, AVRational base) {
 
 int64_t UsToStreamUnits(FfmpegLibrary& lib, int64_t us, AVRational base) {
   return lib.av_rescale_rnd(us, base.den, int64_t(base.num) * 1000000, AV_ROUND_ZERO);
+}
+
+// The plane layout of `format`: the full-range YUV formats lie out their planes as the video-range
+// ones of the same sampling do.
+AVPixelFormat PlaneLayoutOf(AVPixelFormat format) {
+  switch (format) {
+    case AV_PIX_FMT_YUVJ420P:
+      return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P:
+      return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P:
+      return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P:
+      return AV_PIX_FMT_YUV440P;
+    default:
+      return format;
+  }
 }
 
 }  // namespace
@@ -336,23 +355,32 @@ bool FfmpegMediaFile::Seek(int64_t ms) {
 }
 
 void FfmpegMediaFile::SetUpDeinterlace() {
-  FfmpegLibrary& lib = VideoLibrary();
   if (deinterlaceFrame_)
     return;
-  const int bytes = lib.api.av_image_get_buffer_size(videoContext_->pix_fmt, outputFormat_.width,
-                                                     outputFormat_.height, 1);
+  deinterlaceFrame_ = VideoLibrary().avcodec_alloc_frame();
+}
+
+bool FfmpegMediaFile::FitDeinterlaceBuffer(AVPixelFormat format, int width, int height) {
+  FfmpegLibrary& lib = VideoLibrary();
+  if (deinterlaceBuffer_ && deinterlaceFrame_->format == format &&
+      deinterlaceFrame_->width == width && deinterlaceFrame_->height == height)
+    return true;
+  if (deinterlaceBuffer_)
+    lib.av_freep(&deinterlaceBuffer_);
+  const int bytes = lib.api.av_image_get_buffer_size(format, width, height, 1);
   if (bytes <= 0)
-    return;
+    return false;
   deinterlaceBuffer_ = static_cast<uint8_t*>(lib.api.av_malloc(size_t(bytes)));
-  deinterlaceFrame_ = lib.avcodec_alloc_frame();
-  if (!deinterlaceBuffer_ || !deinterlaceFrame_ ||
-      lib.avpicture_fill(reinterpret_cast<FfmpegPicture*>(deinterlaceFrame_), deinterlaceBuffer_,
-                         videoContext_->pix_fmt, outputFormat_.width, outputFormat_.height) < 0) {
-    if (deinterlaceFrame_)
-      lib.avcodec_free_frame(&deinterlaceFrame_);
+  if (!deinterlaceBuffer_ || lib.avpicture_fill(reinterpret_cast<FfmpegPicture*>(deinterlaceFrame_),
+                                                deinterlaceBuffer_, format, width, height) < 0) {
     if (deinterlaceBuffer_)
       lib.av_freep(&deinterlaceBuffer_);
+    return false;
   }
+  deinterlaceFrame_->format = format;
+  deinterlaceFrame_->width = width;
+  deinterlaceFrame_->height = height;
+  return true;
 }
 
 bool FfmpegMediaFile::ConvertPicture() {
@@ -363,8 +391,22 @@ bool FfmpegMediaFile::ConvertPicture() {
     source = targetPicture_ ? targetPicture_ : afterPicture_;
   if (!source || !videoContext_)
     return false;
-  const AVPixelFormat decoderFormat = videoContext_->pix_fmt;
+  if (source->width <= 0 || source->height <= 0)
+    return false;
   const bool primed = videoSource_ == nullptr;
+  // Each picture is read by its own size and pixel format, never the stream's or the decoder's
+  // latest: a stream may change either part way, and a picture read by another's is read past
+  // its planes.
+  const auto pictureFormat = AVPixelFormat(source->format);
+  // Without a converter the pictures are handed out in the output's own format; with one, the
+  // converter takes any.
+  AVPixelFormat layoutFormat = pictureFormat;
+  if (!scaler_) {
+    const AVPixelFormat output =
+        AvPixelFormatFromFfmpeg2Number(ImageFormatToFfmpegPixelFormat(outputFormat_.formatId));
+    if (output != AV_PIX_FMT_NONE)
+      layoutFormat = output;
+  }
 
   // A picture whose layout differs from the first one's is scaled to the output size first.
   bool layoutChanged = false;
@@ -374,17 +416,24 @@ bool FfmpegMediaFile::ConvertPicture() {
     if (!primed && source->interlaced_frame)
       SetUpDeinterlace();
   } else {
-    layoutChanged = !std::equal(source->linesize, source->linesize + 4, rememberedLineSizes_) ||
-                    source->width != outputFormat_.width || source->height != outputFormat_.height;
+    layoutChanged = !std::equal(source->linesize, source->linesize + 4, rememberedLineSizes_);
   }
+  // Another size or plane layout than the output's is a change too, before priming as well.
+  if (outputFormat_.width > 0 && outputFormat_.height > 0)
+    layoutChanged = layoutChanged || source->width != outputFormat_.width ||
+                    source->height != outputFormat_.height ||
+                    PlaneLayoutOf(pictureFormat) != PlaneLayoutOf(layoutFormat);
   if (layoutChanged) {
-    SwsContext* scaler = api.sws_getContext(
-        source->width, source->height, decoderFormat, outputFormat_.width, outputFormat_.height,
-        decoderFormat, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    SwsContext* scaler = api.sws_getContext(source->width, source->height, pictureFormat,
+                                            outputFormat_.width, outputFormat_.height, layoutFormat,
+                                            SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     const int bytes =
-        api.av_image_get_buffer_size(decoderFormat, outputFormat_.width, outputFormat_.height, 1);
-    if (!scaler || bytes <= 0)
+        api.av_image_get_buffer_size(layoutFormat, outputFormat_.width, outputFormat_.height, 1);
+    if (!scaler || bytes <= 0) {
+      if (scaler)
+        api.sws_freeContext(scaler);
       return false;
+    }
     if (layoutBufferBytes_ < bytes) {
       if (layoutBuffer_)
         lib.av_freep(&layoutBuffer_);
@@ -395,8 +444,9 @@ bool FfmpegMediaFile::ConvertPicture() {
       layoutFrame_ = lib.avcodec_alloc_frame();
     bool scaled = layoutBuffer_ && layoutFrame_ &&
                   lib.avpicture_fill(reinterpret_cast<FfmpegPicture*>(layoutFrame_), layoutBuffer_,
-                                     decoderFormat, outputFormat_.width, outputFormat_.height) >= 0;
+                                     layoutFormat, outputFormat_.width, outputFormat_.height) >= 0;
     if (scaled) {
+      layoutFrame_->format = layoutFormat;
       layoutFrame_->width = outputFormat_.width;
       layoutFrame_->height = outputFormat_.height;
       scaled = lib.sws_scale(scaler, source->data, source->linesize, 0, source->height,
@@ -406,51 +456,44 @@ bool FfmpegMediaFile::ConvertPicture() {
     if (!scaled)
       return false;
     source = layoutFrame_;
-  } else {
-    if (source->width == 0 || source->height == 0)
-      return false;
-    if (outputFormat_.width == 0 || outputFormat_.height == 0) {
-      outputFormat_.width = source->width;
-      outputFormat_.height = source->height;
-      AVRational sample = source->sample_aspect_ratio;
-      if (sample.num == 0 || sample.den == 0)
-        sample = {1, 1};
-      int num = 0, den = 0;
-      lib.api.av_reduce(&num, &den, int64_t(source->height) * sample.num,
-                        int64_t(source->width) * sample.den, INT32_MAX);
-      if (num >= 1 && den >= 1)
-        outputFormat_.aspect = {num, den};
-      if (source->interlaced_frame) {
-        if (deinterlaceFrame_)
-          lib.avcodec_free_frame(&deinterlaceFrame_);
-        if (deinterlaceBuffer_)
-          lib.av_freep(&deinterlaceBuffer_);
-        SetUpDeinterlace();
-      }
+  } else if (outputFormat_.width == 0 || outputFormat_.height == 0) {
+    outputFormat_.width = source->width;
+    outputFormat_.height = source->height;
+    AVRational sample = source->sample_aspect_ratio;
+    if (sample.num == 0 || sample.den == 0)
+      sample = {1, 1};
+    int num = 0, den = 0;
+    lib.api.av_reduce(&num, &den, int64_t(source->height) * sample.num,
+                      int64_t(source->width) * sample.den, INT32_MAX);
+    if (num >= 1 && den >= 1)
+      outputFormat_.aspect = {num, den};
+    if (source->interlaced_frame) {
+      if (deinterlaceFrame_)
+        lib.avcodec_free_frame(&deinterlaceFrame_);
+      if (deinterlaceBuffer_)
+        lib.av_freep(&deinterlaceBuffer_);
+      SetUpDeinterlace();
     }
   }
 
   if (deinterlaceFrame_) {
-    AVPixelFormat format = decoderFormat;
-    if (format == AV_PIX_FMT_YUVJ422P)
-      format = AV_PIX_FMT_YUV422P;
-    else if (format == AV_PIX_FMT_YUVJ420P)
-      format = AV_PIX_FMT_YUV420P;
-    if (lib.avpicture_deinterlace(reinterpret_cast<FfmpegPicture*>(deinterlaceFrame_),
+    // Within the picture's own planes, into a buffer of its own size and format.
+    const AVPixelFormat format = PlaneLayoutOf(AVPixelFormat(source->format));
+    if (FitDeinterlaceBuffer(format, source->width, source->height) &&
+        lib.avpicture_deinterlace(reinterpret_cast<FfmpegPicture*>(deinterlaceFrame_),
                                   reinterpret_cast<const FfmpegPicture*>(source), format,
-                                  outputFormat_.width, outputFormat_.height) >= 0) {
-      deinterlaceFrame_->width = outputFormat_.width;
-      deinterlaceFrame_->height = outputFormat_.height;
+                                  source->width, source->height) >= 0) {
       source = deinterlaceFrame_;
     } else {
       lib.avcodec_free_frame(&deinterlaceFrame_);
-      lib.av_freep(&deinterlaceBuffer_);
+      if (deinterlaceBuffer_)
+        lib.av_freep(&deinterlaceBuffer_);
     }
   }
 
   if (scaler_) {
-    if (!FitScaler(source->width, source->height, decoderFormat, outputFormat_.width,
-                   outputFormat_.height))
+    if (!FitScaler(source->width, source->height, AVPixelFormat(source->format),
+                   outputFormat_.width, outputFormat_.height))
       return false;
     if (lib.sws_scale(scaler_, source->data, source->linesize, 0, source->height,
                       pictureFrame_->data, pictureFrame_->linesize) <= 0)

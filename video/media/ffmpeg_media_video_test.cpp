@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "image/format/pixel_formats.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
 #include "video/media/ffmpeg_media_file.h"
@@ -17,6 +18,7 @@
 
 namespace {
 
+using tarvel::test::MakeJoinedStream;
 using tarvel::test::MakeMediaFile;
 using tarvel::test::ReadFileBytes;
 using tarvel::test::RunFfmpeg;
@@ -275,51 +277,82 @@ TEST(FfmpegMediaFile, ColourBarsReadTheirColoursInSdAndHd) {
   }
 }
 
-// A stream whose pictures become narrower part way while the decoder keeps their line size (H.264
-// 320x240, then 304x240, both in lines of 320 bytes): the narrower pictures are scaled to the
-// stream's size like any other change of layout, so no column of the picture is left undrawn.
-TEST(FfmpegMediaFile, PicturesThatBecomeNarrowerAreScaledToTheStreamsWidth) {
-  std::vector<uint8_t> joined;
-  const struct Part {
-    const char* picture;
-    const char* startSeconds;
-  } parts[] = {{"color=c=red:s=320x240:r=25", "0"}, {"color=c=blue:s=304x240:r=25", "1"}};
-  for (const Part& part : parts) {
-    const std::string path = TempPath("part.ts");
-    ASSERT_TRUE(RunFfmpeg({"-y", "-f", "lavfi", "-i", part.picture, "-frames:v", "5",
-                           "-output_ts_offset", part.startSeconds, "-c:v", "libx264", "-pix_fmt",
-                           "yuv420p", "-f", "mpegts", path}));
-    const std::vector<uint8_t> bytes = ReadFileBytes(path);
-    joined.insert(joined.end(), bytes.begin(), bytes.end());
-  }
-  const std::string path = TempPath("narrower.ts");
-  ASSERT_TRUE(WriteFileBytes(path, joined));
-  LVideoSource video;
-  auto file = OpenVideo(path, &video);
-  // Of the last picture: its size, and the lowest blue difference (U) of any column; blue has a
-  // high one everywhere.
+// Of the last of up to ten pictures: its size, and the lowest blueness of any column (its blue
+// difference, U, in a YUV picture; its blue byte in a BGRA one) and that column; every row of each
+// picture is read.
+struct LastPicture {
   int width = 0;
   int height = 0;
-  int lowestU = 255;
+  int lowestBlue = 255;
   int lowestColumn = -1;
+};
+LastPicture ReadToLastPicture(LVideoSource& video) {
+  LastPicture last;
   VideoFrame frame;
   for (int i = 0; i < 10 && video.ReadFrame(nullptr, &frame, 0xffffffffu); ++i) {
-    width = frame.image.GetFormat().width;
-    height = frame.image.GetFormat().height;
-    lowestU = 255;
-    for (LConstRowIterator rows = frame.image.GetPlaneRows(ImagePlane::kU, 0); rows.HasRow();
-         rows.Next()) {
-      for (int x = 0; x < (width + 1) / 2; ++x) {
-        if (rows.current[x] < lowestU) {
-          lowestU = rows.current[x];
-          lowestColumn = 2 * x;
+    const LImageFormat& format = frame.image.GetFormat();
+    last = {format.width, format.height, 255, -1};
+    const bool planar = IsPlanarImageFormat(format.formatId);
+    const int columns = planar ? (format.width + 1) / 2 : format.width;
+    for (LConstRowIterator rows =
+             frame.image.GetPlaneRows(planar ? ImagePlane::kU : ImagePlane::kMain, 0);
+         rows.HasRow(); rows.Next()) {
+      for (int x = 0; x < columns; ++x) {
+        const int blue = planar ? rows.current[x] : rows.current[4 * x];
+        if (blue < last.lowestBlue) {
+          last.lowestBlue = blue;
+          last.lowestColumn = planar ? 2 * x : x;
         }
       }
     }
   }
-  EXPECT_EQ(width, 320);
-  EXPECT_EQ(height, 240);
-  EXPECT_GT(lowestU, 200) << "at column " << lowestColumn;
+  return last;
+}
+
+// A stream whose pictures become narrower part way while the decoder keeps their line size (H.264
+// 320x240, then 304x240, both in lines of 320 bytes): the narrower pictures are scaled to the
+// stream's size like any other change of layout, so no column of the picture is left undrawn.
+TEST(FfmpegMediaFile, PicturesThatBecomeNarrowerAreScaledToTheStreamsWidth) {
+  const std::vector<std::string> h264 = {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-f", "mpegts"};
+  const std::string path = MakeJoinedStream(
+      {{"color=c=red:s=320x240:r=25", "0", h264}, {"color=c=blue:s=304x240:r=25", "1", h264}},
+      "narrower.ts");
+  LVideoSource video;
+  auto file = OpenVideo(path, &video);
+  const LastPicture last = ReadToLastPicture(video);
+  EXPECT_EQ(last.width, 320);
+  EXPECT_EQ(last.height, 240);
+  EXPECT_GT(last.lowestBlue, 200) << "at column " << last.lowestColumn;
+}
+
+// A stream of interlaced 4:2:2 pictures that go on as smaller progressive 4:2:0 ones (64x96, then
+// 64x48, handed out as BGRA): each picture is scaled, deinterlaced and converted by its own size
+// and sampling, and comes out at the stream's size, whether the pictures are read after priming
+// (as the players read them) or without it.
+TEST(FfmpegMediaFile, PicturesThatChangeSizeSamplingAndInterlacingComeOutInTheStreamsLayout) {
+  const std::string path =
+      MakeJoinedStream({{"color=c=red:s=64x96:r=25",
+                         "0",
+                         {"-c:v", "libx264", "-pix_fmt", "yuv422p", "-flags", "+ildct+ilme",
+                          "-x264opts", "tff=1", "-f", "mpegts"}},
+                        {"color=c=blue:s=64x48:r=25",
+                         "1",
+                         {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-f", "mpegts"}}},
+                       "interlaced_then_smaller.ts");
+  for (const bool primed : {true, false}) {
+    SCOPED_TRACE(primed ? "primed" : "not primed");
+    auto file = MakeCounted<FfmpegMediaFile>();
+    ASSERT_TRUE(file->Open(path.c_str()));
+    LVideoSource video = file->OpenVideoStream();
+    ASSERT_FALSE(video.HasError());
+    if (primed) {
+      ASSERT_TRUE(file->PrimeDecoder());
+    }
+    const LastPicture last = ReadToLastPicture(video);
+    EXPECT_EQ(last.width, 64);
+    EXPECT_EQ(last.height, 96);
+    EXPECT_GT(last.lowestBlue, 200) << "at column " << last.lowestColumn;
+  }
 }
 
 TEST(FfmpegStreamFacts, RotationRateAndDuration) {

@@ -171,6 +171,7 @@ FrameIndexResult BuildIndex(LWaitInterface* progress, const char* path, VideoFra
   int64_t expectedUs = kNoValue;
   int64_t lastTimeUs = 0;
   int64_t lastDts = INT64_MIN;
+  int64_t lastPosition = 0;  // of this stream's last packet that had one
   int64_t maxDts = kNoValue;
   int64_t maxPts = kNoValue;
   int32_t lastDuration = 0;
@@ -191,8 +192,16 @@ FrameIndexResult BuildIndex(LWaitInterface* progress, const char* path, VideoFra
     lib.api.av_packet_unref(packet);
     if (lib.av_read_frame(read.format, packet) < 0)
       break;
-    if (packet->stream_index != streamIndex || (mpegVideo && packet->pos == -1))
+    if (packet->stream_index != streamIndex)
       continue;
+    // MPEG video's parser gives no byte position to a picture that starts inside a packet of the
+    // container (many key frames of a program stream among them): its entry takes the position of
+    // the packet before, where a byte seek lands before it and decodes on to it.
+    int64_t position = packet->pos;
+    if (position < 0 && mpegVideo)
+      position = lastPosition;
+    else if (position >= 0)
+      lastPosition = position;
     int64_t dts = packet->dts;
     int64_t pts = packet->pts;
     if (dts != kNoValue)
@@ -249,7 +258,7 @@ FrameIndexResult BuildIndex(LWaitInterface* progress, const char* path, VideoFra
     VideoFrameIndexEntry entry;
     entry.decodeTime = dts != kNoValue ? dts : (pts != kNoValue ? pts : maxPts);
     entry.presentTime = pts;
-    entry.position = packet->pos;
+    entry.position = position;
     entry.keyFrame = key ? 1 : 0;
     if (!AddEntry(&entries, entry))
       return FrameIndexResult::kFailed;

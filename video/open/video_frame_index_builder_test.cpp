@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -154,11 +155,10 @@ TEST(BuildVideoFrameIndex, ProgramStreamDurationIsTheLargestDecodeTime) {
                       "-i", "sine=duration=5", "-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"});
   VideoFrameIndex index;
   ASSERT_EQ(BuildVideoFrameIndex(nullptr, path.c_str(), &index), FrameIndexResult::kDone);
-  // ffprobe's largest video decoding time of a packet with a byte position (the packets without
-  // one are parser leftovers), from the file's start time.
+  // ffprobe's largest video decoding time, from the file's start time.
   std::string out;
   ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                     "packet=dts_time,pos", "-of", "csv=p=0", path},
+                     "packet=dts_time", "-of", "csv=p=0", path},
                     &out),
             0);
   std::istringstream lines(out);
@@ -166,8 +166,7 @@ TEST(BuildVideoFrameIndex, ProgramStreamDurationIsTheLargestDecodeTime) {
   double largest = 0;
   while (std::getline(lines, line)) {
     double dts = 0;
-    long long pos = 0;
-    if (sscanf(line.c_str(), "%lf,%lld", &dts, &pos) == 2)
+    if (sscanf(line.c_str(), "%lf", &dts) == 1)
       largest = std::max(largest, dts);
   }
   std::string start;
@@ -426,17 +425,43 @@ std::map<int64_t, uint32_t> FrameCrcs(const std::string& path) {
   return crcs;
 }
 
+// Seeks anywhere hand out the frame shown there: H.264 in MP4 with and without B-frames, and MPEG-2
+// in an MPEG program stream, whose parser leaves many pictures without a byte position.
 TEST(IndexedVideoSource, RandomSeeksHandOutTheFrameShownAtTheTarget) {
-  for (bool bFrames : {false, true}) {
-    const std::string clip = H264Clip(bFrames ? "seek_b.mp4" : "seek.mp4", 10, bFrames);
+  const std::string testsrc = "testsrc=size=352x288:rate=25:duration=10";
+  const struct {
+    std::string name;
+    std::function<std::string()> make;
+    // An MPEG program stream's length is its largest decoding time, a frame before the end.
+    int64_t lengthMs;
+  } clips[] = {
+      {"seek.mp4", [] { return H264Clip("seek.mp4", 10, false); }, 10000},
+      {"seek_b.mp4", [] { return H264Clip("seek_b.mp4", 10, true); }, 10000},
+      {"seek.mpg",
+       [&] {
+         return MakeMediaFile("seek.mpg", {"-f", "lavfi", "-i", testsrc, "-c:v", "mpeg2video", "-g",
+                                           "12", "-f", "mpeg"});
+       },
+       9920},
+      {"seek_b.mpg",
+       [&] {
+         return MakeMediaFile("seek_b.mpg", {"-f", "lavfi", "-i", testsrc, "-c:v", "mpeg2video",
+                                             "-g", "12", "-bf", "2", "-f", "mpeg"});
+       },
+       9920},
+  };
+  int seed = 7;
+  for (const auto& c : clips) {
+    SCOPED_TRACE(c.name);
+    const std::string clip = c.make();
     const std::map<int64_t, uint32_t> crcs = FrameCrcs(clip);
     ASSERT_EQ(crcs.size(), 250u);
     VideoFrameIndex index;
     ASSERT_EQ(BuildVideoFrameIndex(nullptr, clip.c_str(), &index), FrameIndexResult::kDone);
     LVideoSource video = LVideoSource::OpenFfmpegFile(clip.c_str(), index);
     ASSERT_FALSE(video.HasError());
-    EXPECT_NEAR(double(video.GetLength()), 10000.0, 40.0);
-    std::mt19937 random(bFrames ? 7 : 11);
+    EXPECT_NEAR(double(video.GetLength()), double(c.lengthMs), 40.0);
+    std::mt19937 random(seed++);
     std::uniform_int_distribution<int64_t> anywhere(0, 9999);
     for (int i = 0; i < 200; ++i) {
       const int64_t target = anywhere(random);
@@ -446,42 +471,55 @@ TEST(IndexedVideoSource, RandomSeeksHandOutTheFrameShownAtTheTarget) {
       VideoFrame frame;
       ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu)) << target;
       EXPECT_EQ(PictureCrc(frame.image), shown->second)
-          << (bFrames ? "B-frames " : "") << target << " wants " << shown->first << ", got "
-          << frame.time;
+          << target << " wants " << shown->first << ", got " << frame.time;
     }
   }
 }
 
 // The key frame query of an indexed file names the last key frame shown at or before a time (one
-// every 2 s), and its move hands that key frame out next, decoding it alone, with and without
-// B-frames (whose key frames are decoded before frames shown ahead of them).
+// every 48 frames, 1.92 s), and its move hands that key frame out next, decoding it alone: in MP4
+// with and without B-frames (whose key frames are decoded before frames shown ahead of them), and
+// in an MPEG program stream, whose parser leaves many key frames without a byte position and whose
+// seeks go by decoding times.
 TEST(IndexedVideoSource, TheKeyFrameQueryNamesAndMovesToTheKeyFrameShownBeforeATime) {
-  for (bool bFrames : {false, true}) {
-    const std::string clip = MakeMediaFile(
-        bFrames ? "keys_b.mp4" : "keys.mp4",
-        {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=10", "-c:v", "libx264",
-         "-pix_fmt", "yuv420p", "-g", "50", "-sc_threshold", "0", "-bf", bFrames ? "3" : "0"});
+  const std::vector<std::string> testsrc = {"-f", "lavfi", "-i",
+                                            "testsrc=size=352x288:rate=25:duration=10"};
+  const struct {
+    std::string name;
+    std::vector<std::string> codec;
+  } clips[] = {
+      {"keys.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-bf", "0"}},
+      {"keys_b.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-bf", "3"}},
+      {"keys.mpg", {"-c:v", "mpeg2video", "-f", "mpeg"}},
+  };
+  for (const auto& c : clips) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = testsrc;
+    args.insert(args.end(), c.codec.begin(), c.codec.end());
+    args.insert(args.end(), {"-g", "48", "-sc_threshold", "0"});
+    const std::string clip = MakeMediaFile(c.name, args);
     const std::map<int64_t, uint32_t> crcs = FrameCrcs(clip);
     VideoFrameIndex index;
     ASSERT_EQ(BuildVideoFrameIndex(nullptr, clip.c_str(), &index), FrameIndexResult::kDone);
     LVideoSource video = LVideoSource::OpenFfmpegFile(clip.c_str(), index);
     ASSERT_FALSE(video.HasError());
-    const std::pair<int64_t, int64_t> cases[] = {{1999, 0},    {2000, 2000}, {5000, 4000},
-                                                 {3960, 2000}, {9990, 8000}, {10, 0}};
+    const std::pair<int64_t, int64_t> cases[] = {{1919, 0},    {1920, 1920}, {5000, 3840},
+                                                 {3800, 1920}, {9990, 9600}, {10, 0},
+                                                 {6000, 5760}, {7679, 5760}};
     for (const auto& [ms, keyMs] : cases) {
       KeyFrameQuery query;
       query.ms = ms;
       ASSERT_TRUE(video.Get()->Query(kVideoQueryKeyFrame, &query)) << ms;
-      EXPECT_EQ(query.keyMs, keyMs) << (bFrames ? "B-frames " : "") << ms;
+      EXPECT_EQ(query.keyMs, keyMs) << ms;
       query.move = true;
       ASSERT_TRUE(video.Get()->Query(kVideoQueryKeyFrame, &query)) << ms;
       VideoFrame frame;
       ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu)) << ms;
-      EXPECT_EQ(frame.time, keyMs) << (bFrames ? "B-frames " : "") << ms;
-      EXPECT_EQ(PictureCrc(frame.image), crcs.at(keyMs)) << (bFrames ? "B-frames " : "") << ms;
+      EXPECT_EQ(frame.time, keyMs) << ms;
+      EXPECT_EQ(PictureCrc(frame.image), crcs.at(keyMs)) << ms;
       // The frames after it follow in order.
       ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu)) << ms;
-      EXPECT_EQ(PictureCrc(frame.image), crcs.at(keyMs + 40)) << (bFrames ? "B-frames " : "") << ms;
+      EXPECT_EQ(PictureCrc(frame.image), crcs.at(keyMs + 40)) << ms;
     }
   }
 }

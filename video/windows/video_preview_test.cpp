@@ -63,12 +63,14 @@ class VideoPreviewTest : public ::testing::Test {
     preview.position = ms;
     preview.UpdatePlayer();
   }
-  // Waits in real time, within a generous bound, until the player's thread plays from within
-  // 100 ms after `ms` (it may already have read on by a frame or two).
+  // Waits in real time, within a generous bound, until the player's thread plays from the frame
+  // shown at `ms` (the frame of 40 ms that covers it: a move there hands out that frame, at its own
+  // time) or within 100 ms after it (it may already have read on by a frame or two).
   static bool PlaysFrom(LVideoPreview& preview, int64_t ms) {
+    const int64_t shownFrameMs = ms / 40 * 40;
     for (int i = 0; i < 2500; ++i) {
       const int64_t at = preview.Player().GetPosition();
-      if (at >= ms && at < ms + 100)
+      if (at >= shownFrameMs && at < ms + 100)
         return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

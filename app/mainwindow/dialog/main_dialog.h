@@ -436,9 +436,9 @@ class MainDialog : public LMainWindow,
     MainDialog& window_;
     std::weak_ptr<appkit::View> view_;  // the first responder when a view
     bool windowItself_ = false;         // the window itself was (no control had the keyboard)
-    std::string notesOf_;  // the dictation whose notes had the keyboard; empty when none
-    int notesStart_ = 0;
-    int notesEnd_ = 0;
+    std::string notesOf_;             // the dictation whose notes had the keyboard; empty when none
+    size_t notesSelectionStart_ = 0;  // in UTF-16 units
+    size_t notesSelectionLength_ = 0;
   };
 
   // --- Worker-thread messages and player notifications (main_dialog_thread_messages.cpp).

@@ -13,9 +13,11 @@
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "core/settings/settings_registry.h"
 #include "dictation/record/dictation.h"
+#include "gui/byid/control_access.h"
 #include "gui/byid/list_access.h"
 #include "gui/byid/list_operations.h"
 #include "gui/byid/text_operations.h"
+#include "gui/edit/edit_view.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/menu_tracker.h"
@@ -132,9 +134,11 @@ MainDialog::KeyboardKeeper::KeyboardKeeper(MainDialog& window) : window_(window)
   }
   if (appkit::View* view = FindView(native->ContentView(), first))
     view_ = view->weak_from_this();
-  if (window.selectedDictation && ControlHasFocus(&window, kNotesPaneId)) {
+  LCocoaEditViewImpl* notes = GetEditViewOfControl(&window, kNotesPaneId);
+  if (window.selectedDictation && notes && first == notes) {
     notesOf_ = window.selectedDictation->path;
-    GetSelectedRange(&window, kNotesPaneId, &notesStart_, &notesEnd_);
+    notesSelectionStart_ = notes->SelectedRange().location;
+    notesSelectionLength_ = notes->SelectedRange().length;
   }
 }
 
@@ -152,6 +156,9 @@ MainDialog::KeyboardKeeper::~KeyboardKeeper() {
     return;
   if (native->FirstResponder() != view.get())
     (void)native->MakeFirstResponder(view.get());
-  if (!notesOf_.empty() && window_.selectedDictation && notesOf_ == window_.selectedDictation->path)
-    SetSelectedRange(&window_, kNotesPaneId, notesStart_, notesEnd_);
+  LCocoaEditViewImpl* notes = GetEditViewOfControl(&window_, kNotesPaneId);
+  if (notes && !notesOf_.empty() && window_.selectedDictation &&
+      notesOf_ == window_.selectedDictation->path &&
+      notesSelectionStart_ + notesSelectionLength_ <= notes->Storage().Length())
+    notes->SetSelectedRange({notesSelectionStart_, notesSelectionLength_});
 }

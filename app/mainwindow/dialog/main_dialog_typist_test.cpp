@@ -10,9 +10,11 @@
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "core/settings/ini_file.h"
 #include "dictation/queue/load_messages.h"
+#include "dictation/queue/post_path_and_text.h"
 #include "dictation/record/store_settings.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/list_operations.h"
+#include "gui/byid/text_operations.h"
 #include "gui/edit/edit_view.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/event_injection.h"
@@ -156,6 +158,30 @@ TEST_F(TypistPlaceTest, AnArrivalTakesTheSelectionOnlyWhereNobodyWorksOnIt) {
     EXPECT_EQ(c.arrivalSelected ? Names{arrived} : c.selected, Selected());
     EXPECT_EQ(keyboard, Native().FirstResponder()) << "the keyboard stays where it was";
   }
+}
+
+// The speech-to-text text of the selected dictation comes (the list is read again) while the
+// typist types into its notes: the notes keep the keyboard, and the caret its place.
+TEST_F(TypistPlaceTest, TheSpeechTextComingLeavesTheKeysInTheNotes) {
+  const std::string path = AddNamed(50, "Spoken");
+  D().RefreshDictationList(-1);
+  Select({"Spoken"});
+  LCocoaEditViewImpl* notes = GetEditViewOfControl(&D(), kNotesPaneId);
+  ASSERT_TRUE(Native().MakeFirstResponder(notes));
+  InsertEditText(&D(), kNotesPaneId, "Dear Sir");
+  SetSelectedRange(&D(), kNotesPaneId, 5, 5);
+
+  LQueuedNotifyDataHandler* port = &D();
+  PostPathAndText(&port, kSpeechMsgText, path.c_str(), "spoken words");
+  runloop::Main().RunUntilIdle();
+  std::string text;
+  GetTextInputText(&D(), kNotesPaneId, &text);
+  ASSERT_EQ("Dear Sir\n-- Speech to Text\nspoken words", text) << "the text came";
+  EXPECT_EQ(Names{"Spoken"}, Selected());
+  EXPECT_EQ(static_cast<appkit::Responder*>(notes), Native().FirstResponder());
+  int start = -1, end = -1;
+  GetSelectedRange(&D(), kNotesPaneId, &start, &end);
+  EXPECT_EQ(std::vector<int>({5, 5}), std::vector<int>({start, end})) << "the caret's place";
 }
 
 // A command given within 1 s after an arrival took the selection acts on the rows selected

@@ -8,11 +8,13 @@
 #include "tests/x11/x11_colour_clip.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "core/settings/settings_registry.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/file_contents.h"
@@ -119,7 +121,41 @@ TEST(X11TypistPlaceProgramTest, TypingGoesOnIntoTheSameNotesWhileADictationArriv
   EXPECT_TRUE(RunLoopUntil([&] { return NotesOf(record) == "abcdefghijk"; }, kWaitMs))
       << "the notes typed into: \"" << NotesOf(record) << "\"";
   EXPECT_EQ("", NotesOf(arrived)) << "the arrival's notes";
+  char current[SettingsRegistry::kValueSize] = {};
+  SettingsRegistry::GetUserString("Settings", "currentfile", "", current);
+  EXPECT_EQ(record, current) << "the selected dictation";
   tarvel::test::SaveScreenshot("typing-on-while-a-dictation-arrives.png");
+}
+
+// A second start's file request acts on the dictation of that very file: named through a link it
+// deletes it; a name that differs only by case is another file, which no dictation was loaded
+// from, and the second start says so and ends with status 1, deleting nothing.
+TEST(X11TypistPlaceProgramTest, AFileRequestDeletesTheDictationOfThatFileOnly) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  ASSERT_EQ(0, mkdir(TempPath("m3").c_str(), 0700));
+  const std::string upper = MakeTone("m3/R3.wav");
+  const std::string lower = MakeTone("m3/r3.wav");
+  const std::string link = TempPath("m3/link.wav");
+  ASSERT_EQ(0, symlink(lower.c_str(), link.c_str()));
+  tarvel::test::ProgramStopper program;
+  WindowGeometry main;
+  Places places;
+  ASSERT_TRUE(StartOn({upper, lower}, &program, &main, &places));
+  const std::string upperRecord = ListedRecordOf(upper);
+  const std::string lowerRecord = ListedRecordOf(lower);
+  const auto listed = [](const std::string& record) { return access(record.c_str(), F_OK) == 0; };
+
+  EXPECT_EQ(1,
+            RunProgram({tarvel::test::ProgramPath(), "-deletefile", TempPath("m3/R3.WAV")}, kWaitMs)
+                .exitStatus)
+      << "no dictation of R3.WAV";
+  EXPECT_TRUE(listed(upperRecord) && listed(lowerRecord)) << "nothing deleted";
+
+  EXPECT_EQ(0, RunProgram({tarvel::test::ProgramPath(), "-deletefile", link}, kWaitMs).exitStatus);
+  EXPECT_TRUE(RunLoopUntil([&] { return !listed(lowerRecord); }, kWaitMs))
+      << "the dictation of r3.wav deleted";
+  EXPECT_TRUE(listed(upperRecord)) << "the dictation of R3.wav kept";
 }
 
 // One press of Down in the list, after a click on its first row, selects the second row: the

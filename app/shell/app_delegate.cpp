@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/crash/run_marker.h"
 #include "app/mainwindow/chrome/main_window_shell.h"
 #include "app/mainwindow/dialog/main_dialog.h"
+#include "app/shell/program_arguments.h"
 #include "app/shell/scheduled_launch.h"
 #include "app/shell/setup/first_run_setup.h"
 #include "app/shell/setup/self_install.h"
@@ -152,8 +155,10 @@ LAppDelegate::~LAppDelegate() {
 void LAppDelegate::ApplicationWillFinishLaunching() {
   appkit::Application& app = appkit::Application::Shared();
   // Another start runs: it takes the arguments (after its set-up, when that still runs), and this
-  // one ends before it touches anything the two share.
-  if (ForwardToRunningInstance()) {
+  // one ends before it touches anything the two share, saying so when a file request failed.
+  std::string reply;
+  if (ForwardToRunningInstance(&reply)) {
+    exitStatus_ = ReportInstanceReply(reply, ArgumentCount(), ArgumentList(), stderr);
     app.Terminate();
     return;
   }

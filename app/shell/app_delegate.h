@@ -80,6 +80,9 @@ class LAppDelegate {
 
   MainDialog* MainWindow() const { return mainWindow_.get(); }
   ApplicationShell& Shell() { return shell_; }
+  // The process's exit status: 1 when this start handed a file request to a running instance
+  // that found no dictation of its file, else 0.
+  int ExitStatus() const { return exitStatus_; }
 
   // Makes the main window object; tests give one of their own.
   using WindowMaker = MainDialog* (*)();
@@ -100,6 +103,7 @@ class LAppDelegate {
   ApplicationShell shell_;
   std::unique_ptr<MainDialog> mainWindow_;
   WindowMaker maker_ = nullptr;
+  int exitStatus_ = 0;
   uint64_t watch_ = 0;
   std::optional<uint32_t> signalQuitReason_;
   bool userQuitPending_ = false;  // the quit key over a progress window asked for a quit

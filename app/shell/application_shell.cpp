@@ -90,11 +90,12 @@ void ApplicationShell::SaveUsageCounts() {
   UsageCounts::Save();
 }
 
-void ApplicationShell::OnInstanceArguments(int count, const char* const* arguments) {
+std::string ApplicationShell::OnInstanceArguments(int count, const char* const* arguments) {
   if (!window_)
-    return;
+    return {};
   auto reply = std::make_unique<char[]>(kApiReplyBytes);
   (void)::OnInstanceArguments(*window_, count, arguments, reply.get());
+  return reply.get();
 }
 
 void ApplicationShell::OpenDocumentsEvent() {

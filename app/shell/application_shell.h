@@ -55,8 +55,8 @@ class ApplicationShell : public LMainWindowShell {
   void ShowSuiteDialog(LMainWindow& window) override;
   void LoadUsageCounts() override;
   void SaveUsageCounts() override;
-  // LMainWindow::OnInstanceArguments: the request's reply is not sent anywhere.
-  void OnInstanceArguments(int count, const char* const* arguments) override;
+  // LMainWindow::OnInstanceArguments: the request's reply, for the launch that sent it.
+  std::string OnInstanceArguments(int count, const char* const* arguments) override;
   // LMainWindow::OpenDocumentsEvent: marks the window ready, then opens each pending path with
   // the main window's open-file operation and clears the request.
   void OpenDocumentsEvent() override;

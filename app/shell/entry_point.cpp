@@ -98,7 +98,7 @@ int RunApplication() {
     runloop::Main().Post([&delegate] { delegate.ApplicationDidFinishLaunching(); });
     app.Run();
   }
-  return 0;
+  return delegate.ExitStatus();
 }
 
 int TarvelMain(int argc, char** argv) {

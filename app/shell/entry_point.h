@@ -10,7 +10,7 @@ void CreateProgramWideObjects();
 void StartPlatformServices();
 
 // Creates the application's delegate and runs the event loop until the application terminates;
-// 0 when the loop returns.
+// the delegate's exit status then (0 but for a handed-over file request that failed).
 int RunApplication();
 
 // main: the program-wide objects, the process set-up, the installer bookkeeping, the settings

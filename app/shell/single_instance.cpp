@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/mainwindow/chrome/main_window_shell.h"
+#include "app/mainwindow/dialog/command_line_requests.h"
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "app/shell/maker/like_survey.h"
 #include "app/shell/maker/update_check.h"
@@ -171,8 +172,10 @@ void SendArgsToInstanceThread::Run() {
     const ssize_t result = send(fd, bytes + sent, kArgumentBlockBytes - sent, MSG_NOSIGNAL);
     if (result > 0) {
       sent += static_cast<size_t>(result);
-      if (sent == kArgumentBlockBytes)
+      if (sent == kArgumentBlockBytes) {
+        sentWholeBlock_ = true;
         return;
+      }
     } else if (result < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
       return;
     }
@@ -192,19 +195,93 @@ void SendArgsToInstanceThread::Run() {
   }
 }
 
-bool ForwardToRunningInstance() {
+bool WaitsForReply(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (CommandLineRequestTakesValue(argv[i]))
+      return true;
+  }
+  return false;
+}
+
+namespace {
+
+// What the running instance sends back on `fd` until it closes the connection, up to the first
+// NUL; it answers once it has acted on the block, which may take a dialog's while.
+std::string ReadReply(int fd) {
+  std::string reply;
+  char buffer[512];
+  for (;;) {
+    pollfd entry{fd, POLLIN, 0};
+    if (poll(&entry, 1, -1) < 0 && errno != EINTR)
+      break;
+    const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+    if (got > 0) {
+      if (reply.size() < kApiReplyBytes)
+        reply.append(buffer, static_cast<size_t>(got));
+      continue;
+    }
+    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+      continue;
+    break;  // closed, or the connection failed
+  }
+  return reply.substr(0, reply.find('\0'));
+}
+
+}  // namespace
+
+bool ForwardToRunningInstance(std::string* reply) {
   int fd = -1;
   LocalSocket::Connect(&fd, kInstanceChannelName);
   if (fd == -1)
     return false;
+  bool sent = false;
   {
     SendArgsToInstanceThread sender(&fd);
     sender.Start(LThread::kPriorityNormal);
     if (sender.IsStarted())
       (void)sender.WaitForEnd(kForwardWaitMs);
-  }  // destroying the sender stops it and waits for its end
+    sender.StopAndWait();
+    sent = sender.SentWholeBlock();
+  }
+  // A block sent only in part is dropped over there: no reply is coming.
+  if (reply && sent && WaitsForReply(ArgumentCount(), ArgumentList()))
+    *reply = ReadReply(fd);
   close(fd);
   return true;
+}
+
+int ReportInstanceReply(const std::string& reply, int argc, const char* const* argv, FILE* err) {
+  if (reply != "FAILURE")
+    return 0;
+  // The reply is the last file request's: it names that one.
+  std::string request;
+  for (int i = 1; i < argc; ++i) {
+    if (!CommandLineRequestTakesValue(argv[i]))
+      continue;
+    request = argv[i];
+    if (i + 1 < argc)
+      request += std::string(" ") + argv[++i];
+  }
+  fprintf(err,
+          "tarvel: %s: FAILURE: the running Tarvel lists no dictation loaded from this file; "
+          "nothing was done\n",
+          request.c_str());
+  return 1;
+}
+
+InstanceConnection::~InstanceConnection() {
+  if (fd_ >= 0)
+    close(fd_);
+}
+
+void InstanceConnection::Answer(const char* reply) {
+  if (fd_ < 0)
+    return;
+  // The reply is far smaller than the socket's buffer, which the launch has not filled: one send
+  // that never waits. MSG_NOSIGNAL: a launch that has gone away is no failure of ours.
+  (void)send(fd_, reply, strlen(reply) + 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  close(fd_);
+  fd_ = -1;
 }
 
 // --- The running instance.
@@ -231,10 +308,14 @@ void LMainWindowPipeListenerThread::Run() {
     }
     received += static_cast<size_t>(result);
   }
-  runloop::Main().Post([block] { DeliverArgumentBlock(*block); });
+  // The main thread answers on the connection once it has acted on the block.
+  auto connection = std::make_shared<InstanceConnection>(fd_);
+  fd_ = -1;
+  runloop::Main().Post([block, connection] { DeliverArgumentBlock(*block, connection); });
 }
 
-void DeliverArgumentBlock(const ArgumentBlock& received) {
+void DeliverArgumentBlock(const ArgumentBlock& received,
+                          const std::shared_ptr<InstanceConnection>& connection) {
   LMainWindow* window = LMainWindow::Get();
   LMainWindowShell* shell = LMainWindowShell::Installed();
   const bool shown = window && window->GetView() && IsViewAttached(window->GetView());
@@ -265,7 +346,9 @@ void DeliverArgumentBlock(const ArgumentBlock& received) {
   const char* arguments[kMaxBlockArguments];
   for (uint32_t i = 0; i < block->count; ++i)
     arguments[i] = block->arguments[i];
-  shell->OnInstanceArguments(static_cast<int>(block->count), arguments);
+  const std::string reply = shell->OnInstanceArguments(static_cast<int>(block->count), arguments);
+  if (connection)
+    connection->Answer(reply.c_str());
 }
 
 void DeliverWaitingArgumentBlocks() {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,8 +16,10 @@ class MainDialog;
 
 // One running instance per user. A second launch connects to the running instance's local socket
 // (core/process/local_socket.h, channel ".spipe.Tarvel" in the user's runtime folder), sends its
-// arguments as one argument block and ends; the running instance acts on the block on its main
-// thread. Nothing is sent back.
+// arguments as one argument block; the running instance acts on the block on its main thread and
+// sends the request's reply text back (with its NUL) before it closes the connection. The second
+// launch waits for that reply only when it asks about a file (-selectfile and the other requests
+// with a FILE value), and ends.
 
 // The channel's name: the product word.
 inline constexpr char kInstanceChannelName[] = "Tarvel";
@@ -64,19 +69,51 @@ class SendArgsToInstanceThread : public LThread {
   void Run() override;
   // Waits up to `ms` for the end of the run that Start began; true when it has ended.
   bool WaitForEnd(int ms) const { return endedSignal.Wait(ms); }
+  // Whether the run sent the whole block; read once the run has ended.
+  bool SentWholeBlock() const { return sentWholeBlock_.load(); }
 
  private:
   const int* socket_;
+  std::atomic<bool> sentWholeBlock_{false};
 };
 
 // True when a running instance accepted the connection: the kept arguments were handed to it
 // (completely or not; the sender waits at most 50000 ms) and this instance is to end. False when
-// none runs (no socket file, a stale one, or a refused connection).
-[[nodiscard]] bool ForwardToRunningInstance();
+// none runs (no socket file, a stale one, or a refused connection). With `reply` given and a file
+// request among the arguments, waits until the running instance has acted on them and closed the
+// connection, and gives its reply (empty when none came: it dropped the block, or took it for
+// later while it sets up).
+[[nodiscard]] bool ForwardToRunningInstance(std::string* reply = nullptr);
+// Whether a second launch with these arguments (argument 0 its own path) waits for the reply.
+[[nodiscard]] bool WaitsForReply(int argc, const char* const* argv);
+// What a second launch makes of the running instance's reply to its arguments: a "FAILURE" (a
+// file request found no dictation of its file) is named on `err` and gives the exit status 1;
+// any other reply, or none, gives 0 and prints nothing.
+[[nodiscard]] int ReportInstanceReply(const std::string& reply,
+                                      int argc,
+                                      const char* const* argv,
+                                      FILE* err);
+
+// The connection a block came on, held until the running instance has answered it: Answer sends
+// the reply, and the connection closes when the last holder lets it go (without an answer when
+// the block was dropped or kept for later). Main thread once handed over.
+class InstanceConnection {
+ public:
+  explicit InstanceConnection(int fd) : fd_(fd) {}
+  ~InstanceConnection();
+  InstanceConnection(const InstanceConnection&) = delete;
+  InstanceConnection& operator=(const InstanceConnection&) = delete;
+  // Sends the reply text with its NUL, once; a launch that no longer listens is no failure.
+  void Answer(const char* reply);
+
+ private:
+  int fd_;
+};
 
 // The running instance's reader of one connection: receives one whole block and hands it to the
-// main thread (DeliverArgumentBlock); a connection closed before the block is complete is dropped,
-// and bytes after the block are never read. Closes the connection when destroyed.
+// main thread with the connection (DeliverArgumentBlock), which answers on it; a connection closed
+// before the block is complete is dropped, and bytes after the block are never read. Closes a
+// connection it did not hand over when destroyed.
 class LMainWindowPipeListenerThread : public LDetachedThread {
  public:
   explicit LMainWindowPipeListenerThread(int fd) : fd_(fd) {}
@@ -89,11 +126,13 @@ class LMainWindowPipeListenerThread : public LDetachedThread {
 using LMainWindowPipeListener = LPipeListenerWithThreads<LMainWindowPipeListenerThread>;
 
 // On the main thread: when the main window exists, its view is in a window and it is not closing,
-// the block's arguments go to the application shell's OnInstanceArguments. Before the main window
-// shows (the first start's set-up runs) the block waits for DeliverWaitingArgumentBlocks (at most
-// 16 wait); a closing window drops it. A block with an argument that did not fit is refused: logged
-// and told in a message.
-void DeliverArgumentBlock(const ArgumentBlock& block);
+// the block's arguments go to the application shell's OnInstanceArguments, whose reply is the
+// answer on `connection` (when given). Before the main window shows (the first start's set-up
+// runs) the block waits for DeliverWaitingArgumentBlocks (at most 16 wait) and its connection
+// closes unanswered; a closing window drops it. A block with an argument that did not fit is
+// refused: logged and told in a message.
+void DeliverArgumentBlock(const ArgumentBlock& block,
+                          const std::shared_ptr<InstanceConnection>& connection = nullptr);
 // Delivers the blocks that waited for the main window; called once it shows.
 void DeliverWaitingArgumentBlocks();
 

@@ -36,9 +36,9 @@ using tarvel::test::ShellMainDialog;
 // The shell of the running instance, recording each argument list that reaches the main window.
 class RecordingShell : public ApplicationShell {
  public:
-  void OnInstanceArguments(int count, const char* const* arguments) override {
+  std::string OnInstanceArguments(int count, const char* const* arguments) override {
     received.emplace_back(arguments, arguments + count);
-    ApplicationShell::OnInstanceArguments(count, arguments);
+    return ApplicationShell::OnInstanceArguments(count, arguments);
   }
   std::vector<std::vector<std::string>> received;
 };
@@ -48,6 +48,29 @@ int64_t SteadyMs() {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+
+// This process as the running instance: its shell with a main window that records the requests,
+// shown, the listener not started yet (StartupChecks starts it).
+struct RunningInstance {
+  RunningInstance() {
+    unsetenv("DISPLAY");
+    LMainWindowShell::Install(&shell);
+    window = std::make_unique<ShellMainDialog>();
+    shell.SetWindow(window.get());
+    window->CreateNativeWindow();
+    runloop::Main().RunUntilIdle();
+    shell.received.clear();
+  }
+  ~RunningInstance() {
+    shell.pipeListener.StopAll();
+    window.reset();
+    LMainWindowShell::Install(nullptr);
+    runloop::Main().RunUntilIdle();
+  }
+
+  RecordingShell shell;
+  std::unique_ptr<ShellMainDialog> window;
+};
 
 // Runs the main loop until `done` or a generous bound.
 bool RunLoopUntil(const std::function<bool()>& done) {
@@ -250,7 +273,6 @@ TEST(SingleInstanceTest, TheSystemVersionMustBe10Point9OrLater) {
 // A second launch of the program (process B) hands its 200 arguments to this process (A), which
 // replaced a stale socket file when it started listening; B ends and nothing comes back to it.
 TEST(SingleInstanceTest, ASecondLaunchHandsItsArgumentsToTheRunningInstanceAndEnds) {
-  unsetenv("DISPLAY");
   char socketPath[kPathSize];
   ASSERT_TRUE(BuildLocalSocketPath(socketPath, kInstanceChannelName));
   {
@@ -261,13 +283,9 @@ TEST(SingleInstanceTest, ASecondLaunchHandsItsArgumentsToTheRunningInstanceAndEn
     ASSERT_EQ(0, bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address));
     close(stale);
   }
-  RecordingShell shell;
-  LMainWindowShell::Install(&shell);
-  auto window = std::make_unique<ShellMainDialog>();
-  shell.SetWindow(window.get());
-  window->CreateNativeWindow();
-  runloop::Main().RunUntilIdle();
-  shell.received.clear();
+  RunningInstance instance;
+  RecordingShell& shell = instance.shell;
+  ShellMainDialog* window = instance.window.get();
   ASSERT_TRUE(StartupChecks(*window, shell.pipeListener)) << "no running instance";
   // Once the listener accepts, a connection that ends without a whole block changes nothing.
   ASSERT_TRUE(RunLoopUntil([] {
@@ -322,11 +340,57 @@ TEST(SingleInstanceTest, ASecondLaunchHandsItsArgumentsToTheRunningInstanceAndEn
   EXPECT_NE(told.find(end + "\"); nothing was opened."), std::string::npos) << told;
   EXPECT_EQ(1u, shell.received.size());
   EXPECT_EQ(1u, window->requests.size());
+}
 
-  shell.pipeListener.StopAll();
-  window.reset();
-  LMainWindowShell::Install(nullptr);
-  runloop::Main().RunUntilIdle();
+// A second launch with a file request waits for the running instance's answer: a "FAILURE" (no
+// dictation of that file) is named on its error output and ends it with status 1; any other
+// answer, and a launch without a file request, which does not wait, print nothing and end with 0.
+TEST(SingleInstanceTest, ASecondLaunchWhoseFileRequestFailsSaysSoAndEndsWithOne) {
+  RunningInstance instance;
+  RecordingShell& shell = instance.shell;
+  ShellMainDialog* window = instance.window.get();
+  ASSERT_TRUE(StartupChecks(*window, shell.pipeListener)) << "no running instance";
+  tarvel::test::SkipSetupWizardForTesting();
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* answer;
+    int status;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"-deletefile", "/in/R3.WAV"},
+       "FAILURE",
+       1,
+       "tarvel: -deletefile /in/R3.WAV: FAILURE: the running Tarvel lists no dictation loaded "
+       "from this file; nothing was done\n"},
+      {{"-selectfile", "/in/a.wav", "-back"}, "SUCCESS", 0, ""},
+      {{"-front", "-selectfile", "/in/a.wav"}, "OK", 0, ""},
+      {{"-getduration"}, "FAILURE", 0, ""},  // not a file request: no answer is waited for
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    window->answer = c.answer;
+    const size_t before = shell.received.size();
+    std::vector<std::string> argv = {tarvel::test::ProgramPath()};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const std::vector<const char*> pointers = ArgvPointers(argv);
+    int error[2];
+    ASSERT_EQ(0, pipe2(error, O_CLOEXEC));
+    pid_t pid = -1;
+    sys::SpawnStdio stdio;
+    stdio.err = error[1];
+    ASSERT_TRUE(sys::SpawnProcessWithStdio(pointers.data(), stdio, &pid));
+    close(error[1]);
+    EXPECT_TRUE(RunLoopUntil([&] { return shell.received.size() > before; }))
+        << "the running instance got the request";
+    EXPECT_EQ(c.status, sys::WaitForProcessExit(pid));
+    std::string told;
+    char buffer[512];
+    for (ssize_t got; (got = read(error[0], buffer, sizeof buffer)) > 0;)
+      told.append(buffer, static_cast<size_t>(got));
+    close(error[0]);
+    EXPECT_EQ(c.error, told);
+  }
 }
 
 }  // namespace

@@ -27,11 +27,12 @@ class RecordingMainWindowShell : public LMainWindowShell {
   void ShowSuiteDialog(LMainWindow&) override { calls.push_back("suite"); }
   void LoadUsageCounts() override { calls.push_back("load usage"); }
   void SaveUsageCounts() override { calls.push_back("save usage"); }
-  void OnInstanceArguments(int count, const char* const* arguments) override {
+  std::string OnInstanceArguments(int count, const char* const* arguments) override {
     std::string joined = "arguments";
     for (int i = 0; i < count; ++i)
       joined += (i ? "|" : " ") + std::string(arguments[i]);
     calls.push_back(joined);
+    return {};
   }
   void OpenDocumentsEvent() override { calls.push_back("open documents"); }
   void WriteTerminationByte() override { calls.push_back("terminate"); }

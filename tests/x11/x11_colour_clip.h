@@ -143,6 +143,7 @@ inline constexpr int kGoToEndButtonId = 1063;
 struct Places {
   gfx::Point firstRow;
   gfx::Point secondRow;
+  gfx::Point notes;  // on the notes pane's first line
   gfx::Point play;
   gfx::Point stop;
   gfx::Point toEnd;  // the player's Go to End button
@@ -200,6 +201,8 @@ inline Places MeasurePlaces(const WindowGeometry& program) {
     places.secondRow =
         fromCorner(RootPixelOfViewPoint(&native, list, gfx::Point{60, list->RowHeight() * 3 / 2}));
   }
+  if (appkit::View* notes = GetControlView(&dialog, main_controls::kNotes))
+    places.notes = fromCorner(RootPixelOfViewPoint(&native, notes, gfx::Point{30, 8}));
   return places;
 }
 

@@ -273,5 +273,5 @@ void LMainWindow::HandStartupArgumentsOn() {
   // read, never cut.
   for (int i = 0; i < count && keptCount < kMaxStartupArguments; ++i)
     kept[keptCount++] = arguments[i];
-  shell->OnInstanceArguments(keptCount, kept);
+  (void)shell->OnInstanceArguments(keptCount, kept);
 }

@@ -32,8 +32,9 @@ class LMainWindowShell {
   // The usage counters, loaded when the window object is made and saved at shutdown.
   virtual void LoadUsageCounts() = 0;
   virtual void SaveUsageCounts() = 0;
-  // Arguments as a second instance would send them (at most 128, each at most 259 bytes).
-  virtual void OnInstanceArguments(int count, const char* const* arguments) = 0;
+  // Arguments as a second instance would send them (at most 128, each at most 259 bytes); the
+  // reply of their request (empty when there was none).
+  virtual std::string OnInstanceArguments(int count, const char* const* arguments) = 0;
   // A pending request of the system to open documents, when there is one.
   virtual void OpenDocumentsEvent() = 0;
   // One byte to the application's termination pipe: the main window has shut down.

@@ -26,6 +26,7 @@ void MainDialog::RefreshControllerStatus() {
 }
 
 void MainDialog::ExecuteControllerAction(int action) {
+  NoteTypistInput();
   switch (action) {
     case 1:
       if (IsRewinding(transportState)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class Dictation;
@@ -34,6 +35,11 @@ inline constexpr int kDictationRowImages[] = {428, 429, 430, 431, 414};
 std::vector<int> SelectedDictationRows(LMacWindow* window);
 // The record a row of the list carries; null for none.
 Dictation* DictationOfRow(LMacWindow* window, int row);
+// The key files (record paths) of the selected rows, in row order.
+std::vector<std::string> SelectedKeyFiles(LMacWindow* window);
+// Selects exactly the rows whose records have these key files (none when none of them is listed);
+// a selection that is already so stays untouched.
+void SelectRowsOfKeyFiles(LMacWindow* window, const std::vector<std::string>& keyFiles);
 // The list's background picture while it has no rows.
 void UpdateEmptyListBackground(LMacWindow* window);
 // The selection change of the list (305) and the bookmark commands (1095 to 1098); false for

@@ -53,6 +53,7 @@ MainDialog::MainDialog() {
   // The notes divider's colour is the splitter's own "333333".
   // The application nap of other systems has no counterpart here.
   LSoundCache::Shared().InitFolder();
+  WatchTypistInput(true);
 }
 
 // The members go in the reverse of their order, which is the order of the window's teardown: the
@@ -77,6 +78,7 @@ MainDialog::~MainDialog() {
     heldHotKeys = next;
   }
   notesDivider.Detach();
+  WatchTypistInput(false);
   RestoreArrowCursor();
   Unregister();
   state_ = MainDialogState::kDestroyed;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -29,6 +30,9 @@
 #include "gui/timers/timer_map.h"
 #include "platform/hotkeys/hot_keys.h"
 
+namespace appkit {
+class View;
+}  // namespace appkit
 class Dictation;
 struct StoreSettings;
 class NameList;
@@ -399,6 +403,44 @@ class MainDialog : public LMainWindow,
   // An open preview plays at the speed the window shows: its sound is built anew when it differs.
   void GivePreviewTheSpeed();
 
+  // --- The typist's place (main_dialog_typist.cpp).
+  // Whether the typist works on the selected dictation: one is selected, and the notes have the
+  // keyboard, a key, click, hot key or pedal came in the last 10 s, or a menu, dialog or box is
+  // open. An arriving dictation then does not take the selection.
+  bool TypistWorksOnSelection();
+  // A key, click, hot key or pedal of the typist's, now.
+  void NoteTypistInput();
+  // Starts or ends watching the program's keys and clicks for NoteTypistInput (the window's life).
+  void WatchTypistInput(bool watch);
+  // Selects the row of a dictation that arrived, unless the user turned that off, a dictation
+  // plays, the typist works on the selection, or the row is selected already; the keyboard stays
+  // where it is. A command given within 1 s after that (ActOnRowsSeen) acts on the rows selected
+  // before.
+  void SelectArrivedRow(int row);
+  // Before a command of the typist's (menu, toolbar, key, hot key): when an arrival took the
+  // selection less than 1 s ago, the rows selected before it are the selection again, since
+  // nobody can have meant a row not yet seen. Any other selection change ends that second.
+  void ActOnRowsSeen();
+  void NoteSelectionChange();
+  // Keeps the keyboard where it is across work that selects or loads a dictation again (an
+  // arrival, a completed load, a list refresh): the window's first responder and, while the same
+  // dictation stays selected, the notes' selection.
+  class KeyboardKeeper {
+   public:
+    explicit KeyboardKeeper(MainDialog& window);
+    ~KeyboardKeeper();
+    KeyboardKeeper(const KeyboardKeeper&) = delete;
+    KeyboardKeeper& operator=(const KeyboardKeeper&) = delete;
+
+   private:
+    MainDialog& window_;
+    std::weak_ptr<appkit::View> view_;  // the first responder when a view
+    bool windowItself_ = false;         // the window itself was (no control had the keyboard)
+    std::string notesOf_;             // the dictation whose notes had the keyboard; empty when none
+    size_t notesSelectionStart_ = 0;  // in UTF-16 units
+    size_t notesSelectionLength_ = 0;
+  };
+
   // --- Worker-thread messages and player notifications (main_dialog_thread_messages.cpp).
   // Puts the record at `path` into the list (a listed one is found again) and returns its row;
   // -1 when there is no such record.
@@ -712,6 +754,16 @@ class MainDialog : public LMainWindow,
   void PutSpeechBlock(Dictation* record, const std::string& block, bool replace);
 
   MainDialogState state_ = MainDialogState::kConstructed;
+  // The typist's last key, click, hot key or pedal (the main loop's milliseconds).
+  int64_t lastTypistInputMs_ = INT64_MIN;
+  uint64_t typistInputMonitor_ = 0;
+  // The selection an arrival took: when, and the key files of the rows selected before it.
+  struct ArrivalSelection {
+    int64_t atMs = 0;
+    std::vector<std::string> keyFilesBefore;
+  };
+  std::optional<ArrivalSelection> arrivalSelection_;
+  bool selectingArrival_ = false;
   // False while the notes pane does not hold the selected record's notes (they could not be
   // shown): the pane is read-only and never saved over the notes file.
   bool notesLoaded_ = false;

@@ -48,6 +48,14 @@ void NameTagColumn(int tagColumn) {
   SettingsRegistry::SetUserString(kSettingsSection, name, label);
 }
 
+// The commands of the menus, the toolbars and the window's keys (and the word templates), which the
+// typist gives; not the notes' change notice (1149) or the speed slider's moves (1013).
+bool IsTypistCommand(uint32_t command) {
+  if (command >= kFirstWordTemplate)
+    return command - kFirstWordTemplate <= static_cast<uint32_t>(WordTemplateCount());
+  return command >= 900 && command <= 1150 && command != 1149 && command != 1013;
+}
+
 // Ids above 1999 the window acts on; false for the others.
 bool RunHighCommand(MainDialog& d, uint32_t command) {
   switch (command) {
@@ -78,6 +86,7 @@ bool RunControlEvent(MainDialog& d, uint32_t command) {
       d.Notify(kNotesFullKind, kNotesFullText);
       return true;
     case 305:
+      d.NoteSelectionChange();
       if (d.ignoreNextSelection)
         d.ignoreNextSelection = false;
       else
@@ -388,6 +397,10 @@ bool RunWindowCommand(MainDialog& d, uint32_t command) {
 }  // namespace
 
 void MainDialog::OnCommand(uint32_t command, uint64_t extraDetail) {
+  if (IsTypistCommand(command)) {
+    ActOnRowsSeen();
+    NoteTypistInput();
+  }
   if (command > 1999) {
     if (RunHighCommand(*this, command))
       return;

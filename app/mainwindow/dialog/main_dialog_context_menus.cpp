@@ -62,28 +62,12 @@ void CreateWindowPopup(MainDialog& window, LPopupMenu& menu) {
 // selection as the arrivals made it. Lives on the stack while its menu shows; main thread.
 class MenuRowsKeeper : public appkit::MenuDelegate {
  public:
-  explicit MenuRowsKeeper(MainDialog& window) : window_(window) {
-    for (int row : SelectedDictationRows(&window)) {
-      if (const Dictation* record = DictationOfRow(&window, row))
-        keyFiles_.emplace_back(record->path);
-    }
-  }
+  explicit MenuRowsKeeper(MainDialog& window)
+      : window_(window), keyFiles_(SelectedKeyFiles(&window)) {}
 
   void MenuDidClose(appkit::Menu&) override {
-    if (keyFiles_.empty())
-      return;
-    std::vector<int> rows;
-    const int count = ListGetRowCount(&window_, kDictationListId);
-    for (int row = 0; row < count; ++row) {
-      const Dictation* record = DictationOfRow(&window_, row);
-      if (record && std::find(keyFiles_.begin(), keyFiles_.end(), record->path) != keyFiles_.end())
-        rows.push_back(row);
-    }
-    if (rows == SelectedDictationRows(&window_))
-      return;
-    ListSelectOnly(&window_, kDictationListId, rows.empty() ? -1 : rows.front());
-    for (size_t i = 1; i < rows.size(); ++i)
-      ListSelectRow(&window_, kDictationListId, rows[i], true);
+    if (!keyFiles_.empty())
+      SelectRowsOfKeyFiles(&window_, keyFiles_);
   }
 
  private:

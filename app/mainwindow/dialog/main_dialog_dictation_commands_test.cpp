@@ -29,6 +29,8 @@
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/window.h"
 #include "platform/result/operation_result.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/caller_progress_host_for_testing.h"
 #include "tests/support/child_lock_holder_for_testing.h"
@@ -240,8 +242,12 @@ TEST_F(DictationCommandsTest, AMenuDeletesTheRowItWasOpenedOnWhateverArrivesWhil
       {"row menu, a request selects", &MainDialog::ShowDictationContextMenu, requestSelects},
       {"application menu, a load ends", &MainDialog::ShowApplicationMenu, loadEnds},
   };
+  // Arrivals take the selection only in a window where nobody works: each case's menu opens
+  // after the typist's last command (the case before) is 10 s old.
+  ScopedRestore clock = runloop::Main().UseVirtualClockForTesting();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    runloop::Main().AdvanceClockForTesting(10000);
     const std::vector<std::string> dats = AddThree();
     w->SelectRows({w->RowNamed("r1")});
     std::string selectedWhileOpen;

@@ -96,6 +96,7 @@ uint32_t IndexOfHotKey(uint32_t hotKeyId) {
 void MainDialog::Pressed(uint32_t hotKeyId) {
   if (busy)
     return;
+  NoteTypistInput();
   const uint32_t index = IndexOfHotKey(hotKeyId);
   if (index == kNoHotKeyIndex)
     return;
@@ -123,6 +124,7 @@ void MainDialog::Released(uint32_t hotKeyId) {
 bool MainDialog::ExecuteHotKeyCommand(uint32_t hotKeyIndex) {
   if (hotKeyIndex > kLastHotKeyIndex)
     return false;
+  ActOnRowsSeen();
   switch (hotKeyIndex) {
     case 0:
       ShowAllWindows();
@@ -249,8 +251,9 @@ bool MainDialog::OnKeyUp(const LKey& key) {
   const bool down = code == kKeyDownArrow || code == '2';
   if (!up && !down)
     return false;
-  // The list moves its own selection and the notes field keeps its keys.
-  if (ControlHasFocus(this, kDictationListId) || ControlHasFocus(this, kNotesPaneId))
+  // The press already moved the list's selection (the list's own keys); a release moves it only
+  // where both the list and the notes report the keyboard, so that one press moves one row.
+  if (!ControlHasFocus(this, kDictationListId) || !ControlHasFocus(this, kNotesPaneId))
     return false;
   const int rows = ListGetRowCount(this, kDictationListId);
   if (rows <= 0)

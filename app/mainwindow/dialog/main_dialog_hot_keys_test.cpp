@@ -8,9 +8,13 @@
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "app/mainwindow/seams/default_key_table.h"
 #include "core/settings/settings_registry.h"
+#include "gui/byid/control_access.h"
 #include "gui/byid/list_operations.h"
 #include "gui/clipboard/clipboard.h"
+#include "gui/edit/edit_view.h"
 #include "gui/keys/key_to_command_map.h"
+#include "gui/listview/list_view.h"
+#include "platform/appkit/window.h"
 #include "tests/support/recording_dispatch_dialog_for_testing.h"
 
 namespace {
@@ -149,25 +153,34 @@ TEST_F(MainDialogHotKeysTest, ReleasingAWindingKeyEndsTheWinding) {
   EXPECT_EQ(Log{}, Take());
 }
 
-TEST_F(MainDialogHotKeysTest, ArrowKeysWalkTheListAroundItsEnds) {
+// The press of an arrow key moves the list's row (the list's own key); its release moves nothing
+// more, wherever the keyboard is: one press, one row.
+TEST_F(MainDialogHotKeysTest, TheReleaseOfAnArrowKeyLeavesTheRowWhereThePressPutIt) {
   auto& d = Dialog();
   for (int i = 1; i <= 3; ++i)
     w_.AddRecord(i, "true");
   d.RefreshDictationList(-1);
+  appkit::Window& native = *d.window;
   struct Case {
-    int selected;  // -1: none
-    uint32_t key;
-    int expected;
+    const char* keyboard;
+    appkit::Responder* holder;
   };
   const Case cases[] = {
-      {2, kDownArrow, 0}, {0, '2', 1},       {1, kUpArrow, 0},
-      {0, '8', 2},        {-1, kUpArrow, 2}, {-1, kDownArrow, 0},
+      {"the list", GetListViewOfControl(&d, kDictationListId)},
+      {"the notes", GetEditViewOfControl(&d, kNotesPaneId)},
+      {"no control", &native},
   };
   for (const Case& c : cases) {
-    ListSelectOnly(&d, kDictationListId, c.selected);
-    EXPECT_TRUE(d.OnKeyUp(KeyOf(c.key))) << c.key;
-    EXPECT_EQ(std::vector<int>{c.expected}, SelectedDictationRows(&d))
-        << c.key << " " << c.selected;
+    for (int selected : {-1, 0, 2}) {
+      for (uint32_t key : {kDownArrow, kUpArrow, uint32_t{'2'}, uint32_t{'8'}}) {
+        ListSelectOnly(&d, kDictationListId, selected);
+        ASSERT_TRUE(native.MakeFirstResponder(c.holder)) << c.keyboard;
+        EXPECT_FALSE(d.OnKeyUp(KeyOf(key))) << c.keyboard << " " << key;
+        EXPECT_EQ(selected < 0 ? std::vector<int>{} : std::vector<int>{selected},
+                  SelectedDictationRows(&d))
+            << c.keyboard << " " << key << " " << selected;
+      }
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 // The dictation list of the main window: one row per record, its columns and row marks.
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -108,6 +109,30 @@ std::vector<int> SelectedDictationRows(LMacWindow* window) {
 
 Dictation* DictationOfRow(LMacWindow* window, int row) {
   return reinterpret_cast<Dictation*>(ListGetItemData(window, kDictationListId, row));
+}
+
+std::vector<std::string> SelectedKeyFiles(LMacWindow* window) {
+  std::vector<std::string> keyFiles;
+  for (int row : SelectedDictationRows(window)) {
+    if (const Dictation* record = DictationOfRow(window, row))
+      keyFiles.emplace_back(record->path);
+  }
+  return keyFiles;
+}
+
+void SelectRowsOfKeyFiles(LMacWindow* window, const std::vector<std::string>& keyFiles) {
+  std::vector<int> rows;
+  const int count = ListGetRowCount(window, kDictationListId);
+  for (int row = 0; row < count; ++row) {
+    const Dictation* record = DictationOfRow(window, row);
+    if (record && std::find(keyFiles.begin(), keyFiles.end(), record->path) != keyFiles.end())
+      rows.push_back(row);
+  }
+  if (rows == SelectedDictationRows(window))
+    return;
+  ListSelectOnly(window, kDictationListId, rows.empty() ? -1 : rows.front());
+  for (size_t i = 1; i < rows.size(); ++i)
+    ListSelectRow(window, kDictationListId, rows[i], true);
 }
 
 void MainDialog::RefreshDictationList(int preferredRow) {

@@ -2,6 +2,7 @@
 // the program (or of its own start).
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -108,19 +109,32 @@ bool TakesFileValue(ApiRequest request) {
          request == ApiRequest::kDeleteFile || request == ApiRequest::kSelectFile;
 }
 
-// Selects exactly the first row whose record was loaded from `path` (case ignored), every other
+// Whether a row's load file is the requested file itself: the same path, or the same file by its
+// device and inode (`requested` is the request's file, null when it does not exist), so that a
+// path through a link finds it too. Two paths that differ only by case name two files here.
+bool IsRequestedFile(const char* loadFile, const char* path, const struct stat* requested) {
+  if (std::strcmp(loadFile, path) == 0)
+    return true;
+  struct stat listed {};
+  return requested && stat(loadFile, &listed) == 0 && listed.st_dev == requested->st_dev &&
+         listed.st_ino == requested->st_ino;
+}
+
+// Selects exactly the first row whose record was loaded from the file `path` names, every other
 // row deselected, so that the request's action falls on that dictation alone. When no row matches
 // (or no path is given) the selection stays as it was and the answer is false.
 bool SelectRowOfLoadedFile(MainDialog& window, const char* path) {
   if (!path || !*path)
     return false;
+  struct stat requested {};
+  const bool exists = stat(path, &requested) == 0;
   const int rows = ListGetRowCount(&window, kDictationListId);
   for (int row = 0; row < rows; ++row) {
     const Dictation* record = DictationOfRow(&window, row);
     char loadFile[kPathSize] = {};
     if (record)
       record->GetLoadFile(loadFile);
-    if (*loadFile && strcasecmp(loadFile, path) == 0) {
+    if (*loadFile && IsRequestedFile(loadFile, path, exists ? &requested : nullptr)) {
       ListSelectOnly(&window, kDictationListId, row);
       return true;
     }

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,7 +19,9 @@
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/window.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/recording_dispatch_dialog_for_testing.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 
@@ -108,7 +112,9 @@ TEST_F(OpenRequestsTest, EachRequestAnswersSelectsAndActs) {
       // The row of the file is the only one selected when the request acts, whichever rows were
       // selected before or after it.
       {{"-selectfile", "/in/letter3.wav"}, {1, 2, 4}, "SUCCESS", {3}, {}},
-      {{"-donefile", "/IN/Letter2.WAV"}, {3, 4}, "SUCCESS", {2}, {"done"}},
+      {{"-donefile", "/in/letter2.wav"}, {3, 4}, "SUCCESS", {2}, {"done"}},
+      // Another spelling of a path names another file, which no row was loaded from.
+      {{"-donefile", "/IN/Letter2.WAV"}, {3, 4}, "FAILURE", {3, 4}, {}},
       {{"-dispatchfile", "/in/letter1.wav"}, {4}, "SUCCESS", {1}, {"done or dispatch 1"}},
       {{"-deletefile", "/in/letter4.wav"}, {}, "SUCCESS", {4}, {"delete 0"}},
       {{"-deletefile", "/in/gone.wav"}, {2}, "FAILURE", {2}, {}},
@@ -134,6 +140,40 @@ TEST_F(OpenRequestsTest, EachRequestAnswersSelectsAndActs) {
   Select({1});
   w_.dialog->position = 4321;
   EXPECT_EQ("4321", Request({"-getposition"}));
+}
+
+// A file request finds the row loaded from that very file: by its path, or by a path through a
+// link to it or with ".." in it; two files whose names differ only by case are two files.
+TEST_F(OpenRequestsTest, AFileRequestFindsTheFileItselfAndNoFileNamedAlike) {
+  const std::string folder = tarvel::test::TempPath("m3");
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+  ASSERT_EQ(0, mkdir((folder + "/sub").c_str(), 0700));
+  const std::string upper = folder + "/R3.wav";
+  const std::string lower = folder + "/r3.wav";
+  for (const std::string& file : {upper, lower})
+    tarvel::test::WriteFileText(file, "RIFF");
+  ASSERT_EQ(0, symlink(lower.c_str(), (folder + "/link.wav").c_str()));
+  // Letter 1 was loaded from R3.wav, letter 2 from r3.wav.
+  IniFile::WriteString(RecordPath(1).c_str(), "file", "loadfile", upper.c_str());
+  IniFile::WriteString(RecordPath(2).c_str(), "file", "loadfile", lower.c_str());
+  struct Case {
+    std::string file;
+    const char* reply;
+    std::vector<int> selectedAfter;
+  };
+  const Case cases[] = {
+      {upper, "SUCCESS", {1}},
+      {lower, "SUCCESS", {2}},
+      {folder + "/link.wav", "SUCCESS", {2}},
+      {folder + "/sub/../r3.wav", "SUCCESS", {2}},
+      {folder + "/R3.WAV", "FAILURE", {4}},
+      {folder + "/R3.WAV/", "FAILURE", {4}},
+  };
+  for (const Case& c : cases) {
+    Select({4});
+    EXPECT_EQ(c.reply, Request({"-selectfile", c.file.c_str()})) << c.file;
+    EXPECT_EQ(c.selectedAfter, SelectedLetters()) << c.file;
+  }
 }
 
 TEST_F(OpenRequestsTest, TheWindowComesToTheFrontUnlessAskedToStayBack) {

@@ -37,20 +37,6 @@
 
 namespace {
 
-// Selects the row of a dictation that arrived, unless the user turned that off or a dictation
-// plays; a row already selected is left as it is.
-void SelectArrivedRow(MainDialog& window, int row) {
-  if (row < 0 || window.IsDictationPlaying() ||
-      ListGetFirstSelected(&window, kDictationListId) == static_cast<uint32_t>(row))
-    return;
-  char select[SettingsRegistry::kValueSize];
-  SettingsRegistry::GetUserString(kMainSettingsKey, "ArrivedDictSelect", "", select);
-  if (strcmp(select, "0") == 0)
-    return;
-  ListSelectOnly(&window, kDictationListId, row);
-  ListScrollToRow(&window, kDictationListId, row);
-}
-
 constexpr int kFirstThreadMessage = 19;
 constexpr int kLastThreadMessage = 35;
 constexpr int kMsgSpeechText = 22;
@@ -271,14 +257,14 @@ int MainDialog::OnNewDictation(const char* path) {
     SettingsRegistry::GetUserString(kMainSettingsKey, "playsndwav", "", sound);
     PlayNoticeSound(sound);
   }
-  SelectArrivedRow(*this, row);
+  SelectArrivedRow(row);
   return row;
 }
 
 void MainDialog::OnLoadCompleted(const char* path) {
   const int row = OnNewDictation(path);
   // A list refresh while it loaded may have listed it already: it arrives now all the same.
-  SelectArrivedRow(*this, row);
+  SelectArrivedRow(row);
   if (Dictation* record = row >= 0 ? DictationOfRow(this, row) : nullptr) {
     const int64_t durationMs = Dictation::GetDurationMs(record);
     char text[kTimeTextSize];
@@ -291,8 +277,11 @@ void MainDialog::OnLoadCompleted(const char* path) {
     if (IsSettingOn("SpeechToText", "Enable"))
       record->QueueSpeechToText();
     if (!IsDictationPlaying() &&
-        ListGetFirstSelected(this, kDictationListId) == static_cast<uint32_t>(row))
+        ListGetFirstSelected(this, kDictationListId) == static_cast<uint32_t>(row)) {
+      // The typist may be typing into its notes: the keys stay there, at their place.
+      KeyboardKeeper keep(*this);
       LoadSelectedDictation(true);
+    }
   }
   ++filesLoaded;
 }
@@ -375,6 +364,8 @@ void MainDialog::OnSpeechToTextText(const char* path, const char* text, bool fin
     Notify(kNewDictationNotice, notice);
   }
   const uint32_t first = ListGetFirstSelected(this, kDictationListId);
+  // The typist may be typing on into the notes the text went into.
+  KeyboardKeeper keep(*this);
   RefreshDictationList(first == UINT32_MAX ? -1 : static_cast<int>(first));
 }
 

@@ -411,6 +411,8 @@ bool X11Presenter::HandleEvent(XEvent& event) {
     UpdatePointerGrab();
   if (event.type == MapNotify && keyboardGrabWanted_ && !keyboardGrabbed_)
     UpdateKeyboardGrab();
+  if (event.type != KeyPress && event.type != KeyRelease)
+    input_->NoteEvent(event);
   switch (event.type) {
     case ButtonPress:
       if (Application::Shared().IsBlockedByModal(window->Model()))

@@ -9,8 +9,12 @@
 #include "gui/window/mac_window.h"
 #include "gui/window/toolkit_services.h"
 #include "gui/window/window_content_view.h"
+#include "platform/appkit/application.h"
+#include "platform/appkit/event.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/view.h"
+#include "platform/appkit/window.h"
+#include "platform/appkit/window_delegate.h"
 #include "platform/runloop/run_loop.h"
 
 namespace {
@@ -151,4 +155,17 @@ void PostCommandToCommandTarget(LMacWindow* window, uint32_t command) {
   appkit::View* target = FindCommandTarget(window->GetView());
   if (LMacWindow* targetWindow = WindowOfView(target))
     PostCommandToWindowView(targetWindow, command, 0);
+}
+
+bool CloseTheWindowTypedIn(const LMacWindow& own, const appkit::Event* key) {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (!key || key->Type() != appkit::EventType::kKeyDown)
+    return false;
+  appkit::Window* typedIn =
+      key->GetWindow() ? key->GetWindow() : appkit::Application::Shared().KeyWindow();
+  if (!typedIn || typedIn == own.window.get())
+    return false;
+  if (appkit::WindowDelegate* delegate = typedIn->Delegate())
+    delegate->Cancel(*typedIn);
+  return true;
 }

@@ -3,8 +3,9 @@
 #include <cstdint>
 
 namespace appkit {
+class Event;
 class View;
-}
+}  // namespace appkit
 class LMacWindow;
 
 // How commands reach window objects: synchronously from the main thread (controls, menus, keys),
@@ -54,3 +55,10 @@ void PostCommandToWindow(LMacWindow* window, uint32_t command);
 // Posts a command to the window object that receives `window`'s commands (FindCommandTarget of
 // its view); nothing when there is none. Pages pass 'ahlp' to their sheet this way.
 void PostCommandToCommandTarget(LMacWindow* window, uint32_t command);
+
+// "Close Window" (kCommandClose) given by `key`, a key typed in another window than `own`'s (a
+// dialog, a player, a preview, the Channels window, a box), whichever key table or menu turned the
+// key into the command: that window is cancelled as Escape cancels it (as its Cancel button or
+// close box closes it), and `own` stays. True when the key was typed elsewhere; false when `key` is
+// no key press (null for none) or was typed in `own`.
+bool CloseTheWindowTypedIn(const LMacWindow& own, const appkit::Event* key);

@@ -17,8 +17,6 @@
 #include "platform/appkit/menu.h"
 #include "platform/appkit/menu_item.h"
 #include "platform/appkit/utf8.h"
-#include "platform/appkit/window.h"
-#include "platform/appkit/window_delegate.h"
 
 namespace {
 
@@ -110,18 +108,9 @@ void LCocoaMenuImpl::handleItemClick(appkit::MenuItem& item) {
   if (!window || !window->IsAlive())
     return;
   const appkit::Event* event = appkit::Application::Shared().CurrentEvent();
+  if (command == kCommandClose && CloseTheWindowTypedIn(*window, event))
+    return;
   const bool byKey = event && event->Type() == appkit::EventType::kKeyDown;
-  // "Close Window" chosen by its key in another window than the menu's (a dialog, a player, a
-  // box) closes that window as Escape does there; the menu's window stays.
-  if (byKey && command == kCommandClose) {
-    appkit::Window* typedIn =
-        event->GetWindow() ? event->GetWindow() : appkit::Application::Shared().KeyWindow();
-    if (typedIn && typedIn != window->window.get()) {
-      if (appkit::WindowDelegate* delegate = typedIn->Delegate())
-        delegate->Cancel(*typedIn);
-      return;
-    }
-  }
   LCocoaWindowContentView* view = window->GetView();
   // A pending edit is committed before the command runs.
   LoseEditControlFocus(*view);

@@ -166,8 +166,6 @@ void X11Input::HandleButton(X11Window& window, const XButtonEvent& event) {
   }
   if (button != kButtonLeft && button != kButtonMiddle && button != kButtonRight)
     return;
-  if (press)
-    menuKeys_.Reset();
   // Without a window manager nothing gives a clicked window the keyboard: a press in one of ours
   // while none of them holds the focus takes it for the window (the modal window, when one runs),
   // as a window manager's click-to-focus would.

@@ -33,6 +33,9 @@ class X11Input {
   void HandleMotion(X11Window& window, const XMotionEvent& event);
   void HandleCrossing(X11Window& window, const XCrossingEvent& event);
   void HandleKey(X11Window& window, const XKeyEvent& event);
+  // Every event of our windows but a key's, before it is handled: a press, a focus change or a
+  // grab between an Alt's press and release makes it no tap of Alt alone.
+  void NoteEvent(const XEvent& event) { menuKeys_.HandleOtherEvent(event); }
   // The window is going: forget what refers to it.
   void Forget(const X11Window& window);
   // The keyboard focus came or went: keys held now were pressed elsewhere, and a sequence being

@@ -25,6 +25,21 @@ bool StripTakesKeys(const Window& window) {
 
 }  // namespace
 
+bool X11MenuKeys::BreaksAltTap(const XEvent& event) {
+  switch (event.type) {
+    case ButtonPress:
+    case ButtonRelease:
+    case FocusIn:
+    case FocusOut:
+      return true;
+    case EnterNotify:
+    case LeaveNotify:
+      return event.xcrossing.mode == NotifyGrab || event.xcrossing.mode == NotifyUngrab;
+    default:
+      return false;
+  }
+}
+
 bool X11MenuKeys::HandleKey(Window& window, const XKeyEvent& event, const X11ModifierMasks& masks) {
   // The key as the first level of its layout gives it: a letter in lower case, F10, Alt_L.
   XKeyEvent plain = event;

@@ -342,30 +342,45 @@ void X11Presenter::RaiseAndActivate(Window& window) {
 
 void X11Presenter::Restack() {
   std::vector<::Window> stack;
-  const Window* front = nullptr;
+  std::vector<bool> normalLevel;
   for (Window* window : Application::Shared().OrderedWindows()) {
     ::Window xid = XWindowOf(*window);
     if (xid) {
       stack.push_back(xid);
-      if (!front)
-        front = window;
+      normalLevel.push_back(window->Level() <= kNormalWindowLevel);
     }
   }
   if (stack.empty() || stack == stacked_)
     return;
   Display* display = connection_->XDisplay();
+  // Our first window of the normal level goes below another client's window that asks to stay
+  // above ours (x11_stacking.h), whatever of ours stands above that level (a tip, a menu, a
+  // dialog) and however it came on top (a new window maps above all others).
+  const auto firstNormal = std::find(normalLevel.begin(), normalLevel.end(), true);
+  const size_t firstNormalIndex = static_cast<size_t>(firstNormal - normalLevel.begin());
+  const ::Window keptAbove =
+      firstNormal == normalLevel.end()
+          ? 0
+          : OtherClientsWindowKeptAbove(
+                *connection_, [this](::Window window) { return ForXWindow(window) != nullptr; });
+  XWindowChanges below{};
+  below.stack_mode = Below;
+  if (keptAbove) {
+    below.sibling = keptAbove;
+    XConfigureWindow(display, stack[firstNormalIndex], CWSibling | CWStackMode, &below);
+  }
   // The front window goes above every other client's; ours keep the model's order below it.
-  if (stacked_.empty() || stack.front() != stacked_.front())
-    RaiseOverOtherClients(*connection_, stack.front(), front->Level() <= kNormalWindowLevel,
-                          [this](::Window window) { return ForXWindow(window) != nullptr; });
+  if ((firstNormalIndex != 0 || !keptAbove) &&
+      (stacked_.empty() || stack.front() != stacked_.front()))
+    XRaiseWindow(display, stack.front());
   // Each window goes below the one before it. A window manager that puts windows into frames of
   // its own leaves them no longer siblings of each other (nor of a window it has not framed yet),
   // and a stacking request relative to a window that is no sibling fails (BadMatch):
   // XReconfigureWMWindow then asks the window manager instead, as a window manager expects to be
   // asked, and the refusal is not reported.
-  XWindowChanges below{};
-  below.stack_mode = Below;
   for (size_t i = 1; i < stack.size(); ++i) {
+    if (keptAbove && i == firstNormalIndex)
+      continue;
     below.sibling = stack[i - 1];
     (void)XReconfigureWMWindow(display, stack[i], connection_->ScreenNumber(),
                                CWSibling | CWStackMode, &below);
@@ -396,6 +411,8 @@ bool X11Presenter::HandleEvent(XEvent& event) {
     UpdatePointerGrab();
   if (event.type == MapNotify && keyboardGrabWanted_ && !keyboardGrabbed_)
     UpdateKeyboardGrab();
+  if (event.type != KeyPress && event.type != KeyRelease)
+    input_->NoteEvent(event);
   switch (event.type) {
     case ButtonPress:
       if (Application::Shared().IsBlockedByModal(window->Model()))

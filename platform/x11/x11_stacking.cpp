@@ -55,21 +55,9 @@ bool AsksToStayAbove(X11Connection& connection, ::Window window) {
 
 }  // namespace
 
-void RaiseOverOtherClients(X11Connection& connection,
-                           ::Window xid,
-                           bool normalLevel,
-                           const std::function<bool(::Window)>& isOurs) {
-  const ::Window keptAbove = normalLevel && !connection.HasWindowManager()
-                                 ? LowestOtherWindowKeptAbove(connection, isOurs)
-                                 : 0;
-  if (!keptAbove) {
-    XRaiseWindow(connection.XDisplay(), xid);
-    return;
-  }
-  XWindowChanges below{};
-  below.sibling = keptAbove;
-  below.stack_mode = Below;
-  XConfigureWindow(connection.XDisplay(), xid, CWSibling | CWStackMode, &below);
+::Window OtherClientsWindowKeptAbove(X11Connection& connection,
+                                     const std::function<bool(::Window)>& isOurs) {
+  return connection.HasWindowManager() ? 0 : LowestOtherWindowKeptAbove(connection, isOurs);
 }
 
 }  // namespace appkit

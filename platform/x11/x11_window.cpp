@@ -17,6 +17,7 @@
 #include "platform/appkit/application.h"
 #include "platform/appkit/system_colors.h"
 #include "platform/appkit/window.h"
+#include "platform/appkit/window_delegate.h"
 #include "platform/x11/x11_menu_bar.h"
 #include "platform/x11/x11_presenter.h"
 #include "platform/x11/x11_shared_image.h"
@@ -586,7 +587,14 @@ bool X11Window::HandleEvent(XEvent& event) {
     case ClientMessage:
       if (event.xclient.message_type == c.GetAtom("WM_PROTOCOLS") &&
           static_cast<Atom>(event.xclient.data.l[0]) == c.GetAtom("WM_DELETE_WINDOW")) {
-        model_.PerformClose();
+        // The window manager's close (its Alt+F4, its title bar's close): a window with a close
+        // box closes as by that box; one without (a dialog ended by its own Cancel button) is
+        // cancelled as Escape cancels it. Every window advertises the close: a window manager
+        // kills the client of a window that does not.
+        if (model_.StyleMask() & kWindowStyleClosable)
+          model_.PerformClose();
+        else if (WindowDelegate* delegate = model_.Delegate())
+          delegate->Cancel(model_);
         return true;
       }
       return false;

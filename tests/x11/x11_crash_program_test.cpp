@@ -203,6 +203,20 @@ TEST(X11CrashProgramTest, ACrashIsAskedAboutOnceAndAtTheNextStartOnlyWhenTheHand
   ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus(kMainWindow, kProgramWaitMs));
   EXPECT_TRUE(tarvel::test::StacksAbove(question, tarvel::test::VisibleWindowId(kMainWindow)))
       << "the new start's main window covers the question";
+  // A window of the new start above the normal level (its menu here, a tip) maps above every other
+  // window, and the main window still stays below the question.
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "F10"}).exitStatus);
+  ASSERT_TRUE(RunLoopUntil([] { return !tarvel::test::ShownMenus().empty(); }, kProgramWaitMs))
+      << "F10 opened no menu";
+  EXPECT_TRUE(RunLoopUntil(
+      [&] {
+        return tarvel::test::StacksAbove(question, tarvel::test::VisibleWindowId(kMainWindow));
+      },
+      kProgramWaitMs))
+      << "the new start's main window covers the question while its menu is open";
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "Escape"}).exitStatus);
+  ASSERT_TRUE(RunLoopUntil([] { return tarvel::test::ShownMenus().empty(); }, kProgramWaitMs))
+      << "Escape left the menu open";
   {
     const CoveringWindow cover({alert.x, alert.y, alert.width, alert.height / 2});
     ASSERT_TRUE(tarvel::test::StacksAbove(cover.Id(), question));

@@ -22,6 +22,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
+#include "tests/x11/x11_window_checks.h"
 
 // Xlib's macros (None, Status) last, after the headers that use those names.
 #include <X11/Xlib.h>
@@ -30,6 +31,7 @@ namespace {
 
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
+using tarvel::test::ShownMenus;
 using tarvel::test::WindowGeometry;
 
 constexpr int kWaitMs = 120000;  // a sanitizer build starting on a busy machine
@@ -39,18 +41,6 @@ constexpr char kMainWindow[] = "Tarvel Transcription$";
 constexpr int kTemplateButtonId = 900;  // "Create wordprocessor document"
 // "File" on the menu strip, from the program window's top-left corner (its own title bar above).
 constexpr int kFileX = 85, kFileY = 39;
-
-// The visible windows that are menus (pop-up, pulled down or a submenu): their X ids.
-std::set<std::string> ShownMenus() {
-  std::istringstream ids(RunProgram({"xdotool", "search", "--onlyvisible", "--name", ".*"}).output);
-  std::set<std::string> menus;
-  for (std::string id; std::getline(ids, id);) {
-    if (RunProgram({"xprop", "-id", id, "_NET_WM_WINDOW_TYPE"}).output.find("POPUP_MENU") !=
-        std::string::npos)
-      menus.insert(id);
-  }
-  return menus;
-}
 
 // Waits for a menu that `before` did not show; its id, or empty when none opened in time.
 std::string WaitForNewMenu(const std::set<std::string>& before, int timeoutMs) {
@@ -120,9 +110,9 @@ class X11PopupMenuProgramTest : public ::testing::TestWithParam<bool> {
     SettingsRegistry::SetUserString("Settings", "Word0",
                                     tarvel::test::TempPath("Template.doc").c_str());
     std::string letter, capture;
-    // Two dictations: keys that reached the list would select the other one.
+    // Three dictations: keys that reached the list would select another one.
     program_.pid = tarvel::test::StartProgramOnToneDictation(tarvel::test::ProgramPath(), &letter,
-                                                             &capture, /*dictations=*/2);
+                                                             &capture, /*dictations=*/3);
     ASSERT_GT(program_.pid, 0);
     ASSERT_TRUE(
         RunLoopUntil([&] { return tarvel::test::FindVisibleWindow(kMainWindow, &main_); }, kWaitMs))
@@ -313,32 +303,64 @@ TEST_P(X11PopupMenuProgramTest, TheKeyboardOpensTheStripsMenusAndTheOpenMenuTake
   }
 }
 
+// A small window of this test's own connection, far from the pointer, that takes the keyboard focus
+// away from the program and tells whether another client holds the pointer; it goes with the
+// connection.
+class OtherClient {
+ public:
+  OtherClient() : display_(XOpenDisplay(nullptr)) {
+    if (!display_)
+      return;
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    window_ =
+        XCreateWindow(display_, DefaultRootWindow(display_), 0, 1060, 20, 20, 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapRaised(display_, window_);
+    XSync(display_, False);
+  }
+  ~OtherClient() {
+    if (display_)
+      XCloseDisplay(display_);
+  }
+  OtherClient(const OtherClient&) = delete;
+  OtherClient& operator=(const OtherClient&) = delete;
+
+  Display* XDisplay() const { return display_; }
+  void TakeFocus() {
+    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+    XSync(display_, False);
+  }
+  // Whether another client holds the pointer grabbed: a grab of this connection is refused.
+  bool PointerHeldElsewhere() {
+    const int result = XGrabPointer(display_, window_, False, ButtonPressMask, GrabModeAsync,
+                                    GrabModeAsync, None, None, CurrentTime);
+    if (result == GrabSuccess)
+      XUngrabPointer(display_, CurrentTime);
+    XSync(display_, False);
+    return result == AlreadyGrabbed;
+  }
+
+ private:
+  Display* display_;
+  ::Window window_ = 0;
+};
+
 // A menu left open goes when its window is minimised (under a window manager), and Escape closes
 // one wherever the keyboard focus went (here a window of this test's own).
 TEST_P(X11PopupMenuProgramTest, AnOpenMenuClosesOnEscapeWhereverTheFocusIsAndWithItsWindow) {
   ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus(kMainWindow, kWaitMs));
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
-  // A small window far from the pointer, to take the focus.
-  XSetWindowAttributes attributes{};
-  attributes.override_redirect = True;
-  const ::Window elsewhere =
-      XCreateWindow(display, DefaultRootWindow(display), 0, 1060, 20, 20, 0, CopyFromParent,
-                    InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
-  XMapRaised(display, elsewhere);
-  XSync(display, False);
+  OtherClient elsewhere;
+  ASSERT_NE(elsewhere.XDisplay(), nullptr);
 
   std::set<std::string> before = ShownMenus();
   ASSERT_TRUE(Xdotool({"key", "F10"}));
   std::string opened = WaitForNewMenu(before, kAnswerMs);
   ASSERT_FALSE(opened.empty()) << "F10 opened no menu";
-  XSetInputFocus(display, elsewhere, RevertToParent, CurrentTime);
-  XSync(display, False);
+  elsewhere.TakeFocus();
   ASSERT_TRUE(Xdotool({"key", "Escape"}));
   EXPECT_TRUE(RunLoopUntil([&] { return MenuGone(opened); }, kAnswerMs))
       << "Escape with the focus elsewhere left the menu open";
-  XDestroyWindow(display, elsewhere);
-  XCloseDisplay(display);
 
   if (!GetParam())
     return;  // only a window manager minimises a window
@@ -359,6 +381,49 @@ TEST_P(X11PopupMenuProgramTest, AnOpenMenuClosesOnEscapeWhereverTheFocusIsAndWit
   ASSERT_TRUE(Xdotool({"windowminimize", mainId.substr(0, mainId.find('\n'))}));
   EXPECT_TRUE(RunLoopUntil([&] { return MenuGone(opened); }, kAnswerMs))
       << "the menu stayed open over its minimised window";
+}
+
+// Alt held while the window manager drags the window (its Alt+drag takes the press) is no tap of
+// Alt alone: its release opens no menu, and the list takes the next key.
+TEST_P(X11PopupMenuProgramTest, AltHeldThroughTheWindowManagersDragOpensNoMenu) {
+  if (!GetParam())
+    GTEST_SKIP() << "a window manager's drag";
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus(kMainWindow, kWaitMs));
+  const std::set<std::string> before = ShownMenus();
+  const WindowGeometry from = main_;
+  const int selectedBefore = SelectedRowTop();
+  ASSERT_GE(selectedBefore, 0) << "no row of the list shows selected";
+  const std::string x = std::to_string(from.x + from.width / 2);
+  const std::string y = std::to_string(from.y + from.height / 2);
+  const std::string x2 = std::to_string(from.x + from.width / 2 + 60);
+  OtherClient probe;
+  ASSERT_NE(probe.XDisplay(), nullptr);
+  ASSERT_TRUE(Xdotool({"mousemove", x, y, "keydown", "Alt_L", "mousedown", "1"}));
+  const bool grabbed = RunLoopUntil([&] { return probe.PointerHeldElsewhere(); }, kWaitMs);
+  // The pointer goes on down a pixel at a time until the window follows it.
+  WindowGeometry now;
+  int step = 0;
+  const bool dragged = RunLoopUntil(
+      [&] {
+        ++step;
+        return Xdotool({"mousemove", x2, std::to_string(from.y + from.height / 2 + 40 + step)}) &&
+               tarvel::test::FindVisibleWindow(kMainWindow, &now) &&
+               (now.x != from.x || now.y != from.y);
+      },
+      kWaitMs);
+  ASSERT_TRUE(Xdotool({"mouseup", "1", "keyup", "Alt_L"}));
+  ASSERT_TRUE(grabbed) << "openbox did not take the pointer for its Alt+drag";
+  ASSERT_TRUE(dragged) << "openbox's Alt+drag did not move the window";
+  ASSERT_TRUE(Xdotool({"key", "Down"}));
+  // The selected row's place in the window, which the drag moved.
+  EXPECT_TRUE(RunLoopUntil(
+      [&] {
+        return tarvel::test::FindVisibleWindow(kMainWindow, &now) &&
+               SelectedRowTop() - now.y != selectedBefore - from.y;
+      },
+      kAnswerMs))
+      << "the list did not take Down after Alt's release";
+  EXPECT_EQ(before, ShownMenus()) << "Alt's release after the drag opened a menu";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers,

@@ -19,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "platform/appkit/menu_tracker.h"
@@ -326,6 +327,17 @@ bool CloseBoxCentre(const WindowGeometry& window, gfx::Point* out) {
     return false;
   *out = gfx::Point{static_cast<double>(sumX / count), static_cast<double>(sumY / count)};
   return true;
+}
+
+std::set<std::string> ShownMenus() {
+  std::istringstream ids(RunProgram({"xdotool", "search", "--onlyvisible", "--name", ".*"}).output);
+  std::set<std::string> menus;
+  for (std::string id; std::getline(ids, id);) {
+    if (RunProgram({"xprop", "-id", id, "_NET_WM_WINDOW_TYPE"}).output.find("POPUP_MENU") !=
+        std::string::npos)
+      menus.insert(id);
+  }
+  return menus;
 }
 
 unsigned long VisibleWindowId(const std::string& name) {

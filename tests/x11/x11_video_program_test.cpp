@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1161,6 +1163,84 @@ TEST(X11VideoProgramTest, EscapeClosesThePreviewWhileAHotKeyIsHeld) {
       RunLoopUntil([&] { return !FindVisibleWindow("^clip\\.mp4$", &preview); }, kProgramWaitMs);
   ASSERT_EQ(0, RunProgram({"xdotool", "keyup", "F7"}).exitStatus);
   EXPECT_TRUE(closed) << "the preview stays open after Escape with F7 held";
+}
+
+// Ctrl+W typed in the preview closes the preview alone, whether the pane's undock icon opened it or
+// the pane's right-click menu ("Open External Video Player"): the main window stays shown and
+// takes the keyboard back.
+TEST(X11VideoProgramTest, CtrlWClosesThePreviewAlone) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  ProgramStopper stopper{0};
+  WindowGeometry program;
+  Places places;
+  std::string capture;
+  ASSERT_NO_FATAL_FAILURE(
+      StartOnTheClipWithTheUndockIcon(kSlowColourSeconds, &stopper, &program, &places, &capture));
+  constexpr char kPreview[] = "^clip\\.mp4$";
+  WindowGeometry preview;
+  // The pane's menu, opened by a right click into its picture, and its one item clicked; then a
+  // click into the preview's picture gives it the keyboard.
+  auto openByThePanesMenu = [&] {
+    gfx::Point icon;
+    ASSERT_TRUE(RunLoopUntil([&] { return UndockIconCentre(program, 0, places.charWidth, &icon); },
+                             kProgramWaitMs))
+        << "the pane shows the clip";
+    const std::set<std::string> before = tarvel::test::ShownMenus();
+    ASSERT_EQ(0, RunProgram({"xdotool", "mousemove", std::to_string(int(icon.x) - 80),
+                             std::to_string(int(icon.y) + 80), "click", "3"})
+                     .exitStatus);
+    std::string menu;
+    ASSERT_TRUE(RunLoopUntil(
+        [&] {
+          for (const std::string& id : tarvel::test::ShownMenus())
+            if (!before.count(id))
+              menu = id;
+          return !menu.empty();
+        },
+        kProgramWaitMs))
+        << "the pane's menu does not open";
+    const std::string geometry =
+        RunProgram({"xdotool", "getwindowgeometry", "--shell", menu}).output;
+    auto value = [&](const char* name) {
+      const size_t at = geometry.find(std::string(name) + "=");
+      return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + strlen(name) + 1);
+    };
+    ASSERT_GT(value("WIDTH"), 0) << geometry;
+    ASSERT_TRUE(tarvel::test::ClickAtRootPixel(value("X") + value("WIDTH") / 2,
+                                               value("Y") + value("HEIGHT") / 2));
+    ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow(kPreview, &preview); }, kProgramWaitMs))
+        << "the menu's item opens no preview";
+    ASSERT_TRUE(RunLoopUntil(
+        [&] {
+          return tarvel::test::ClickAtRootPixel(preview.x + preview.width / 2,
+                                                preview.y + preview.height / 3) &&
+                 tarvel::test::HasKeyboardFocus(kPreview);
+        },
+        kProgramWaitMs))
+        << tarvel::test::KeyboardFocusReport();
+  };
+  struct Way {
+    const char* what;
+    std::function<void()> open;
+  };
+  const Way ways[] = {
+      {"the undock icon", [&] { OpenThePreviewAtTheStart(program, places, &preview); }},
+      {"the pane's menu", openByThePanesMenu},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    ASSERT_NO_FATAL_FAILURE(way.open());
+    ASSERT_NO_FATAL_FAILURE(PressKeys("ctrl+w"));
+    EXPECT_TRUE(
+        RunLoopUntil([&] { return !FindVisibleWindow(kPreview, &preview); }, kProgramWaitMs))
+        << "Ctrl+W leaves the preview open";
+    EXPECT_TRUE(WaitForKeyboardFocus("Tarvel Transcription$", kProgramWaitMs))
+        << "the main window went with the preview";
+    WindowGeometry shown;
+    ASSERT_TRUE(FindVisibleWindow("Tarvel Transcription$", &shown))
+        << "the main window went with the preview";
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "platform/graphics/geometry.h"
@@ -19,5 +20,7 @@ bool StacksAbove(unsigned long upper, unsigned long lower);
 // The root pixel at the middle of the close box of the title bar drawn at the top of `window`:
 // the box shows in its own red while the window is key and may be closed; false when it does not.
 bool CloseBoxCentre(const WindowGeometry& window, gfx::Point* out);
+// The visible windows that are menus (pop-up, pulled down or a submenu): their X ids, in decimal.
+std::set<std::string> ShownMenus();
 
 }  // namespace tarvel::test

@@ -160,6 +160,9 @@ class LMainWindow : public LClientAreaWindow,
  protected:
   // The key filter of every key-down and key-up of the application: true passes the event on.
   bool FilterKeyEvent(appkit::Event& event);
+  // The key that the filter hands to the window's keys, while they handle it: the application's
+  // current event is not yet that key then.
+  const appkit::Event* filteredKey = nullptr;
   // Hides and takes the window down, saves its placement and records the run counters.
   void Shutdown();
   // Writes the run's duration and minutes to the settings and saves the usage counters.

@@ -193,6 +193,11 @@ void LMainWindow::OnCommand(uint32_t command, uint64_t extraDetail) {
       OnHelp(command);
       return;
     case kCommandClose:
+      // The main window's keys see the keys of the program's other windows first: the key typed
+      // there closes that window alone.
+      if (CloseTheWindowTypedIn(*this, filteredKey ? filteredKey : app.CurrentEvent()))
+        return;
+      [[fallthrough]];
     case kCommandHide:
       // No menu bar or dock icon brings a hidden window back on a Linux desktop: the window goes
       // to the taskbar, from where the user restores it.

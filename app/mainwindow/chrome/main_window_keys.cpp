@@ -36,6 +36,8 @@ bool LMainWindow::FilterKeyEvent(appkit::Event& event) {
     return true;
   LKey& current = CurrentKey();
   bool taken = false;
+  const appkit::Event* outerKey = filteredKey;
+  filteredKey = &event;
   if (event.Type() == appkit::EventType::kKeyDown) {
     current = KeyOfEvent(event);
     const LKey key = current;
@@ -50,5 +52,6 @@ bool LMainWindow::FilterKeyEvent(appkit::Event& event) {
     key.code |= current.code;
     taken = event.IsARepeat() ? keyHandler.OnKeyRepeat(key) : keyHandler.OnKeyUp(key);
   }
+  filteredKey = outerKey;
   return !taken;
 }

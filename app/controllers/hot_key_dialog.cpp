@@ -104,7 +104,14 @@ void HotKeyDialog::OnInit() {
 void HotKeyDialog::OnCommand(uint32_t command, uint64_t extraDetail) {
   if (command == kChangeKeyId) {
     LKey key;
-    if (RunPressKeyDialog(GetView(), key))
+    if (!RunPressKeyDialog(GetView(), key))
+      return;
+    // A key that is taken (by another entry, the menus or the program) is told at once and not
+    // taken here.
+    const Refusal refusal = CheckKey(key.code);
+    if (refusal.text)
+      ::ShowBubbleTip(this, &bubbleTip, refusal.control, refusal.text);
+    else
       SetKey(key);
     return;
   }
@@ -122,7 +129,7 @@ void HotKeyDialog::SetKey(const LKey& key) {
   ::SetStaticText(this, kKeyTextId, name);
 }
 
-HotKeyDialog::Refusal HotKeyDialog::Check(uint32_t key, int command) const {
+HotKeyDialog::Refusal HotKeyDialog::CheckKey(uint32_t key) const {
   if (key == 0)
     return {kChangeKeyId, kNoKeyText};
   if (key != previousKey_ && (HotKeyStore::IsKeyUsed(key) || IsListed(key, reservedKeys_)))
@@ -131,6 +138,12 @@ HotKeyDialog::Refusal HotKeyDialog::Check(uint32_t key, int command) const {
     return {kKeyTextId, kNeedsModifierText};
   if (IsProgramKey(key))
     return {kKeyTextId, kProgramKeyText};
+  return {};
+}
+
+HotKeyDialog::Refusal HotKeyDialog::Check(uint32_t key, int command) const {
+  if (const Refusal refusal = CheckKey(key); refusal.text)
+    return refusal;
   if (HotKeyStore::HasCommand(command) && HotKeyStore::FindByCommand(command) != previousKey_)
     return {kCommandListId, kCommandTakenText};
   return {};

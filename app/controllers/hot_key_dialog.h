@@ -27,6 +27,8 @@ class HotKeyDialog : public LTemplateDialogWindow {
   HotKeyDialog(int entry, const char* const* names, int count, const uint32_t* reservedKeys);
 
   void OnInit() override;
+  // "Change..." captures a key in the "Press Key" dialog; one the key checks of Validate refuse
+  // is told at once, as a bubble tip, and not taken.
   void OnCommand(uint32_t command, uint64_t extraDetail) override;
   // Validate.
   bool CanOK() override;
@@ -44,6 +46,8 @@ class HotKeyDialog : public LTemplateDialogWindow {
     int control = 0;
     const char* text = nullptr;
   };
+  // The checks of the key alone (all but the command's).
+  Refusal CheckKey(uint32_t key) const;
   Refusal Check(uint32_t key, int command) const;
 
   int entry_;

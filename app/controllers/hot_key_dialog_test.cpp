@@ -11,6 +11,9 @@
 #include "gui/byid/control_access.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
+#include "platform/appkit/event.h"
+#include "platform/appkit/event_injection.h"
+#include "platform/appkit/key_codes.h"
 #include "platform/appkit/keyboard_layout.h"
 #include "platform/appkit/scripted_answers.h"
 #include "tests/support/modal_dialog_for_testing.h"
@@ -171,6 +174,43 @@ TEST_F(HotKeyDialogTest, OpensWithTheEntrysKeyAndCommandOrAsANewKey) {
     EXPECT_EQ("Add New Hot-Key", added.title);
     EXPECT_EQ("Click \"Change...\" to assign key", added.keyText);
     EXPECT_EQ(0u, added.selectedData);
+  }
+}
+
+TEST_F(HotKeyDialogTest, ACapturedKeyThatIsTakenIsToldAtOnceAndNotTaken) {
+  constexpr char kInUse[] =
+      "Sorry, the key you have chosen is already in use as a hot-key. Please choose another key.";
+  constexpr char kNoKey[] = "Click \"Change...\" to assign key";
+  struct Case {
+    const char* what;
+    uint16_t virtualKey;
+    uint64_t flags;
+    const char* bubble;  // empty: the key is taken
+    const char* keyText;
+  };
+  const Case cases[] = {
+      {"F9 is entry 0's", appkit::kKeyF9, 0, kInUse, kNoKey},
+      {"Ctrl+K is reserved by the caller", appkit::kKeyK, appkit::kCommandModifier, kInUse, kNoKey},
+      {"F3 is free", appkit::kKeyF3, 0, "", "F3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bubble, keyText;
+    DuringNextModal([&](LMacWindow& window) {
+      auto& dialog = static_cast<HotKeyDialog&>(static_cast<LWindow&>(window));
+      // "Change..." runs the Press Key dialog, which the key ends.
+      DuringNextModal([&](LMacWindow& pressKey) {
+        EXPECT_EQ("Press Key", pressKey.window->Title());
+        appkit::PostKeyStroke(pressKey.window.get(), c.virtualKey, c.flags);
+      });
+      SendCommandToWindow(&dialog, HotKeyDialog::kChangeKeyId);
+      bubble = tarvel::test::ShownBubbleTipText(dialog);
+      keyText = dialog.GetControlView(HotKeyDialog::kKeyTextId)->InspectionText();
+      SendCommandToWindow(&dialog, kCommandCancel);
+    });
+    EXPECT_FALSE(RunHotKeyDialog(nullptr, -1, kNames, 5, kReserved));
+    EXPECT_EQ(c.bubble, bubble);
+    EXPECT_EQ(c.keyText, keyText);
   }
 }
 

@@ -4,6 +4,9 @@
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
 #include "gui/placement/window_placement.h"
+#include "gui/views/view_base.h"
+#include "gui/window/window_content_view.h"
+#include "platform/appkit/event.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/system/workspace.h"
 
@@ -59,9 +62,32 @@ bool KeyCapture::OnKeyDown(const LKey& key) {
   return true;
 }
 
+KeyedDialogWindow::~KeyedDialogWindow() {
+  StopTakingKeys();
+}
+
 void KeyedDialogWindow::OnInit() {
   KeyCapture::Create(this, 0, 0, withHelp_);
   capture_.AttachKeyHandler();
+  keyMonitor_ = appkit::Application::Shared().AddLocalMonitor(
+      appkit::kKeyDownMask,
+      [this](appkit::Event& event) {
+        LCocoaViewBase* content = ViewBaseOf(GetView());
+        const bool ours = content && event.GetWindow() == content->GetWindow();
+        return !(ours && content->HandleKeyDown(event));
+      },
+      appkit::MonitorPlace::kBeforeOthers);
+}
+
+void KeyedDialogWindow::OnDestroy() {
+  StopTakingKeys();
+  LDialogWindow::OnDestroy();
+}
+
+void KeyedDialogWindow::StopTakingKeys() {
+  if (keyMonitor_ != 0)
+    appkit::Application::Shared().RemoveMonitor(keyMonitor_);
+  keyMonitor_ = 0;
 }
 
 void KeyedDialogWindow::OnHelp(uint32_t /*command*/) {

@@ -5,6 +5,7 @@
 #include "gui/dialogs/dialog_window.h"
 #include "gui/keys/key.h"
 #include "gui/keys/key_handler.h"
+#include "platform/appkit/application.h"
 
 // Controls of the key-capture dialog.
 constexpr int kKeyCapturePromptId = 101;
@@ -36,15 +37,23 @@ class KeyCapture : public LKeyHandler {
   LKey* result_;
 };
 
-// A dialog window with a key-capture handler: the dialog that the hot-key settings run.
+// A dialog window with a key-capture handler: the dialog that the hot-key settings run. While it
+// is up, every key-down of its window goes to the capture before anything else sees it: the
+// menus' key equivalents (which work in modal runs) and the focused control (Space and Tab) never
+// take a key meant to be captured. What the capture passes on (Escape) goes the usual way.
 class KeyedDialogWindow : public LDialogWindow {
  public:
   KeyedDialogWindow(LKey* result, bool withHelp) : capture_(this, result), withHelp_(withHelp) {}
+  ~KeyedDialogWindow() override;
   void OnInit() override;
+  void OnDestroy() override;
   // Opens the help article in the browser.
   void OnHelp(uint32_t command) override;
 
  private:
+  void StopTakingKeys();
+
   KeyCapture capture_;
   bool withHelp_;
+  appkit::MonitorId keyMonitor_ = 0;
 };

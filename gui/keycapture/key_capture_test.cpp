@@ -10,9 +10,13 @@
 #include "gui/commands/command_ids.h"
 #include "gui/controls/button_impl.h"
 #include "gui/window/window_content_view.h"
+#include "platform/appkit/application.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/key_codes.h"
+#include "platform/appkit/menu.h"
+#include "platform/appkit/menu_item.h"
+#include "platform/appkit/utf8.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/workspace.h"
@@ -126,6 +130,54 @@ TEST_F(KeyCaptureTest, HelpOpensTheArticle) {
   EXPECT_TRUE(dialog.DoModal(nullptr, 2));
   EXPECT_EQ(0u, result.code) << "no key captured";
   EXPECT_EQ(std::vector<std::string>{kKeyCaptureHelpUrl}, opened);
+}
+
+// Every key-down of the dialog comes to the capture first: a function key that a menu item holds
+// (the program's menu items work in modal runs), and Space while the dialog's button has the
+// focus.
+TEST_F(KeyCaptureTest, KeysOfTheMenusAndOfTheFocusedButtonAreCaptured) {
+  int menuRuns = 0;
+  auto menu = appkit::Menu::Create();
+  auto playback = appkit::MenuItem::Create("Playback");
+  playback->SetSubmenu(appkit::Menu::Create("Playback"));
+  auto fastForward = appkit::MenuItem::Create(
+      "Fast Forward", [&](appkit::MenuItem&) { ++menuRuns; },
+      appkit::EncodeUtf8(appkit::kF1FunctionKey + 7));
+  fastForward->SetKeyEquivalentModifierMask(0);
+  fastForward->SetWorksWhenModal(true);
+  playback->GetSubmenu()->AddItem(fastForward);
+  menu->AddItem(playback);
+  appkit::Application::Shared().SetMainMenu(menu);
+  const struct {
+    uint16_t virtualKey;
+    uint64_t flags;
+    uint32_t captured;
+  } cases[] = {
+      {appkit::kKeyF8, 0, 0x64000000},
+      {appkit::kKeySpace, 0, ' '},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.virtualKey);
+    LKey result;
+    KeyedDialogWindow dialog(&result, /*withHelp=*/false);
+    dialog.CreateNativeWindow(kKeyCaptureWidth, kKeyCaptureHeight, kDialogStyle, false, nullptr);
+    DuringModal([&] {
+      appkit::Window* native = dialog.window.get();
+      // The user went to the button with Tab.
+      appkit::View* button = FindSubviewWithTag(dialog.GetView(), static_cast<int32_t>(kCommandOk));
+      EXPECT_TRUE(native->MakeFirstResponderFromKeyboard(button));
+      appkit::PostKeyStroke(native, c.virtualKey, c.flags);
+      // A key the capture missed leaves the dialog open: it is cancelled then.
+      runloop::Main().Post([&] {
+        if (result.code == 0)
+          dialog.OnCommand(kCommandCancel, 0);
+      });
+    });
+    EXPECT_TRUE(dialog.DoModal(nullptr, 2));
+    EXPECT_EQ(c.captured, result.code);
+  }
+  EXPECT_EQ(0, menuRuns) << "the menu never saw F8";
+  appkit::Application::Shared().SetMainMenu(nullptr);
 }
 
 }  // namespace

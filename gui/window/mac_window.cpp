@@ -297,7 +297,7 @@ void LMacWindow::Show(int centreMode, bool showFlag) {
   if (manager)
     manager->relayoutControls();
   if (window)
-    window->SelectNextKeyView();
+    window->SelectNextKeyView(appkit::Window::FocusCause::kProgram);
   if (!IsWindowVisible())
     ShowWindow(showFlag);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/appkit/event.h"
+#include "platform/appkit/key_codes.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/system_colors.h"
 #include "platform/appkit/window.h"
@@ -114,6 +115,72 @@ void Button::PerformClick() {
   std::shared_ptr<View> hold = shared_from_this();
   AdvanceState();
   (void)SendAction();  // nobody may take the action; the state has moved all the same
+}
+
+std::vector<Button*> Button::ReachableRadioGroup() const {
+  std::vector<Button*> group;
+  View* parent = Superview();
+  if (type_ != ButtonType::kRadio || !parent)
+    return group;
+  for (const std::shared_ptr<View>& sibling : parent->Subviews()) {
+    Control* control = sibling->AsControl();
+    Button* button = control ? control->AsButton() : nullptr;
+    if (button && button->GetButtonType() == ButtonType::kRadio && button->View::CanBecomeKeyView())
+      group.push_back(button);
+  }
+  return group;
+}
+
+bool Button::CanBecomeKeyView() {
+  if (!View::CanBecomeKeyView())
+    return false;
+  if (type_ != ButtonType::kRadio)
+    return true;
+  const std::vector<Button*> group = ReachableRadioGroup();
+  for (Button* button : group) {
+    if (button->State() == kOnState)
+      return button == this;
+  }
+  return !group.empty() && group.front() == this;
+}
+
+void Button::MoveInRadioGroup(int step) {
+  const std::vector<Button*> group = ReachableRadioGroup();
+  const auto at = std::find(group.begin(), group.end(), this);
+  if (at == group.end() || group.size() < 2)
+    return;
+  const int count = static_cast<int>(group.size());
+  Button* next =
+      group[static_cast<size_t>((static_cast<int>(at - group.begin()) + step + count) % count)];
+  std::shared_ptr<View> hold = next->shared_from_this();
+  if (Window* window = GetWindow())
+    (void)window->MakeFirstResponderFromKeyboard(next);
+  next->PerformClick();
+}
+
+void Button::KeyDown(const Event& event) {
+  const uint64_t held = event.ModifierFlags() &
+                        (kShiftModifier | kControlModifier | kOptionModifier | kCommandModifier);
+  if (held == 0 && IsEnabled()) {
+    switch (event.KeyCode()) {
+      case kKeySpace:
+        PressFromKeyboard();
+        return;
+      case kKeyUpArrow:
+      case kKeyLeftArrow:
+      case kKeyDownArrow:
+      case kKeyRightArrow:
+        if (type_ == ButtonType::kRadio) {
+          const bool back = event.KeyCode() == kKeyUpArrow || event.KeyCode() == kKeyLeftArrow;
+          MoveInRadioGroup(back ? -1 : 1);
+          return;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  Control::KeyDown(event);
 }
 
 bool Button::Inside(const Event& event) const {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/appkit/control.h"
 #include "platform/appkit/control_state.h"
@@ -102,6 +103,17 @@ class Button : public Control {
   bool IsHighlighted() const { return highlighted_; }
   // What a click does: the state moves on and the action is sent (nothing when disabled).
   void PerformClick();
+  // What Space does to the focused button: a click (a pop-up opens its menu instead).
+  virtual void PressFromKeyboard() { PerformClick(); }
+
+  // The keyboard reaches every button, as on the Linux desktops: Tab gives it the focus (a group
+  // of radio buttons, the ones in one superview, once: at the one that is on, else at the
+  // first), Space presses it, the arrows move through a radio group and turn on where they land.
+  // A click presses it without taking the focus.
+  bool AcceptsFirstResponder() override { return IsEnabled(); }
+  bool CanBecomeKeyView() override;
+  bool TakesFocusOnClick() const override { return false; }
+  void KeyDown(const Event& event) override;
 
   gfx::Size IntrinsicContentSize() const override;
 
@@ -120,6 +132,12 @@ class Button : public Control {
   bool IsCheckOrRadio() const {
     return type_ == ButtonType::kSwitch || type_ == ButtonType::kRadio;
   }
+  // The radio buttons of this one's group that the keyboard may reach now, in their superview's
+  // order; empty for a button that is no radio button.
+  std::vector<Button*> ReachableRadioGroup() const;
+  // Moves the focus to the next (previous) radio button of the group, round at the ends, and
+  // turns it on.
+  void MoveInRadioGroup(int step);
 
  private:
   bool Inside(const Event& event) const;

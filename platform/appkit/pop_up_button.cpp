@@ -87,6 +87,10 @@ void PopUpButton::ChooseItemAtIndex(int index) {
 }
 
 void PopUpButton::MouseDown(const Event&) {
+  PopUpMenu();
+}
+
+void PopUpButton::PopUpMenu() {
   if (!IsEnabled() || NumberOfItems() == 0)
     return;
   // The delegate hears of the opening first: it may fill the menu, and the copies show what it

@@ -47,6 +47,11 @@ class PopUpButton : public Button {
   // What a choice in the menu does: selects the item and sends the action.
   void ChooseItemAtIndex(int index);
 
+  // Opens the menu under the button, as a press does; a choice selects its item and sends the
+  // action.
+  void PopUpMenu();
+  void PressFromKeyboard() override { PopUpMenu(); }
+
   void MouseDown(const Event& event) override;
   void MouseUp(const Event&) override {}
 

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "platform/appkit/event.h"
+#include "platform/appkit/key_codes.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/system_colors.h"
+#include "platform/appkit/window.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/text_layout.h"
 
@@ -265,6 +267,50 @@ void TabView::MouseDown(const Event& event) {
     }
   }
   View::MouseDown(event);
+}
+
+bool TabView::AcceptsFirstResponder() {
+  return IsEnabled() && type_ == TabViewType::kTopTabsBezelBorder && NumberOfTabViewItems() > 0;
+}
+
+gfx::Rect TabView::FocusRingBounds() const {
+  const gfx::Rect tab = TabRect(IndexOfTabViewItem(selected_));
+  return tab.IsEmpty() ? Bounds() : tab;
+}
+
+void TabView::SelectItemFromKeyboard(int step, bool wrap) {
+  const int count = NumberOfTabViewItems();
+  const int index = IndexOfTabViewItem(selected_);
+  if (count == 0 || index < 0)
+    return;
+  int target = index + step;
+  if (wrap)
+    target = (target + count) % count;
+  SelectTabViewItemAtIndex(target);
+  Window* window = GetWindow();
+  Responder* focus = window ? window->FirstResponder() : nullptr;
+  // The focus stays where it is unless the page that held it went out of sight.
+  if (window &&
+      (!focus || focus == window || static_cast<View*>(focus)->IsHiddenOrHasHiddenAncestor()))
+    (void)window->MakeFirstResponderFromKeyboard(this);
+}
+
+void TabView::KeyDown(const Event& event) {
+  const uint64_t held = event.ModifierFlags() &
+                        (kShiftModifier | kControlModifier | kOptionModifier | kCommandModifier);
+  const uint16_t key = event.KeyCode();
+  Window* window = GetWindow();
+  const bool focused = window && window->FirstResponder() == this;
+  if (held == kCommandModifier && (key == kKeyTab || key == kKeyPageDown)) {
+    SelectItemFromKeyboard(1, /*wrap=*/true);
+  } else if ((held == (kCommandModifier | kShiftModifier) && key == kKeyTab) ||
+             (held == kCommandModifier && key == kKeyPageUp)) {
+    SelectItemFromKeyboard(-1, /*wrap=*/true);
+  } else if (focused && held == 0 && (key == kKeyLeftArrow || key == kKeyRightArrow)) {
+    SelectItemFromKeyboard(key == kKeyLeftArrow ? -1 : 1, /*wrap=*/false);
+  } else {
+    View::KeyDown(event);
+  }
 }
 
 void TabView::ResizeSubviewsWithOldSize(gfx::Size oldSize) {

@@ -117,9 +117,20 @@ class TabView : public View {
   void MouseDown(const Event& event) override;
   void ResizeSubviewsWithOldSize(gfx::Size oldSize) override;
 
+  // The keyboard, as on the Linux desktops: a tab view that draws its tabs takes the focus (from
+  // Tab or a click on a tab), shows it round the selected tab, and the left and right arrows
+  // select the tab beside. Ctrl+Tab and Ctrl+Page Down select the next tab, round at the end,
+  // Ctrl+Shift+Tab and Ctrl+Page Up the previous one, while the focus is in the tab view (the
+  // innermost one that holds it); a focus the change hid comes to the tab view.
+  bool AcceptsFirstResponder() override;
+  gfx::Rect FocusRingBounds() const override;
+  void KeyDown(const Event& event) override;
+
  private:
   friend class TabViewItem;
   void PlaceItemView(TabViewItem& item);
+  // Selects the item `step` places from the selected one, round at the ends, from the keyboard.
+  void SelectItemFromKeyboard(int step, bool wrap);
 
   std::vector<std::shared_ptr<TabViewItem>> items_;
   TabViewItem* selected_ = nullptr;

@@ -163,6 +163,8 @@ class TableView : public View, public DraggingSource, public DraggingDestination
   bool IsFlipped() const override { return true; }
   bool IsOpaque() const override { return true; }
   bool AcceptsFirstResponder() override { return true; }
+  // The controls in the cells are reached through the table, not by Tab.
+  bool HasKeyViewsInside() const override { return false; }
   void DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) override;
   // Clicks on a row go to the table, except those on enabled controls in the cells (editable
   // text fields, buttons), which take them themselves.

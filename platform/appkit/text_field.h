@@ -103,6 +103,7 @@ class TextField : public Control {
   void SetDoubleValue(double value) override;
 
   bool AcceptsFirstResponder() override;
+  bool DrawsOwnFocusRing() const override { return true; }
   bool BecomeFirstResponder() override;
   bool ResignFirstResponder() override;
   // Ends the edit and, while the field keeps the focus, starts editing again with the whole text

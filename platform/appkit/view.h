@@ -165,6 +165,17 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   // Whether Tab may give this view the focus: it takes first responder and is neither hidden nor
   // disabled.
   virtual bool CanBecomeKeyView();
+  // Whether the subviews may be key views of their own: a view that draws its parts as subviews
+  // (a table's cells) keeps them out of the loop.
+  virtual bool HasKeyViewsInside() const { return true; }
+  // Whether a click on the view gives it the keyboard focus. Buttons take it only from the
+  // keyboard, so that a click leaves a field being edited where it was.
+  virtual bool TakesFocusOnClick() const { return true; }
+  // Where the focus ring goes round, in the view's coordinates: the whole view unless the view
+  // shows its focus on a part of itself.
+  virtual gfx::Rect FocusRingBounds() const { return Bounds(); }
+  // Whether the view shows its focus itself (an edited field draws its own ring).
+  virtual bool DrawsOwnFocusRing() const { return false; }
 
   // --- Undo: a view with its own undo manager keeps its edits apart from the window's.
   void SetUndoManager(std::shared_ptr<UndoManager> manager) { undoManager_ = std::move(manager); }

@@ -631,6 +631,7 @@ bool Window::MakeFirstResponder(Responder* responder) {
     return true;
   if (firstResponder_ && firstResponder_ != this && !firstResponder_->ResignFirstResponder())
     return false;
+  focusFromKeyboard_ = false;
   if (!responder || responder == this) {
     firstResponder_ = this;
     return true;
@@ -640,6 +641,13 @@ bool Window::MakeFirstResponder(Responder* responder) {
     return false;
   }
   firstResponder_ = responder;
+  return true;
+}
+
+bool Window::MakeFirstResponderFromKeyboard(View* view) {
+  if (!MakeFirstResponder(view))
+    return false;
+  focusFromKeyboard_ = firstResponder_ == view;
   return true;
 }
 
@@ -660,6 +668,7 @@ void Window::ViewWillLeave(View* view) {
   for (Responder* r = firstResponder_; r && r != this;) {
     if (r == view) {
       firstResponder_ = this;
+      focusFromKeyboard_ = false;
       break;
     }
     r = r->NextResponder();
@@ -759,11 +768,10 @@ std::vector<gfx::Rect> Window::CollectDamage() {
 
 gfx::Rect Window::FocusRingBaseRect() const {
   const View* view = FocusRingView();
-  const View* superview = view ? view->Superview() : nullptr;
-  if (!superview || view->IsHiddenOrHasHiddenAncestor())
+  if (!view || !view->Superview() || view->IsHiddenOrHasHiddenAncestor())
     return gfx::Rect();
-  return superview->ConvertRectToView(view->Frame().Inset(-kFocusRingOutset, -kFocusRingOutset),
-                                      nullptr);
+  return view->ConvertRectToView(
+      view->FocusRingBounds().Inset(-kFocusRingOutset, -kFocusRingOutset), nullptr);
 }
 
 void Window::DrawPixels(std::vector<gfx::Rect> pixels) {
@@ -803,7 +811,8 @@ bool Window::MeetsDamage(const View& view) const {
     return true;
   gfx::Rect area = view.ConvertRectToView(view.Bounds(), nullptr);
   if (&view == FocusRingView())
-    area = area.Inset(-kFocusRingOutset, -kFocusRingOutset);
+    area = area.Union(view.ConvertRectToView(
+        view.FocusRingBounds().Inset(-kFocusRingOutset, -kFocusRingOutset), nullptr));
   return std::any_of(damageBase_.begin(), damageBase_.end(),
                      [&area](const gfx::Rect& rect) { return rect.Intersects(area); });
 }
@@ -835,7 +844,9 @@ void Window::DrawView(View& view, gfx::Canvas& canvas) {
 }
 
 // The view round which the focus ring shows: the first responder with an exterior ring, or the
-// scroll view whose document it is when neither of them refuses a ring and one asks for it.
+// scroll view whose document it is when neither of them refuses a ring and one asks for it. A
+// focus the keyboard moved shows on any view that does not draw its own, round its scroll view
+// unless that one refuses a ring.
 View* Window::FocusRingView() const {
   if (!firstResponder_ || firstResponder_ == this || !IsKeyWindow())
     return nullptr;
@@ -844,6 +855,8 @@ View* Window::FocusRingView() const {
   View* scroll = clip ? clip->Superview() : nullptr;
   const bool isDocument = scroll && std::strcmp(clip->ClassName(), "ClipView") == 0 &&
                           clip->Subviews().size() == 1 && clip->Subviews()[0].get() == focused;
+  if (focusFromKeyboard_ && !focused->DrawsOwnFocusRing())
+    return isDocument && scroll->GetFocusRingType() != FocusRingType::kNone ? scroll : focused;
   if (focused->GetFocusRingType() == FocusRingType::kNone)
     return nullptr;
   if (isDocument && scroll->GetFocusRingType() != FocusRingType::kNone &&
@@ -858,7 +871,8 @@ void Window::DrawFocusRing(View& view, gfx::Canvas& canvas) {
   canvas.Save();
   canvas.SetStrokeColor(GetSystemColor(SystemColor::kKeyboardFocusIndicator));
   canvas.SetLineWidth(3);
-  canvas.StrokeRect(view.Frame().Inset(-1.5, -1.5));
+  canvas.StrokeRect(
+      view.ConvertRectToView(view.FocusRingBounds(), view.Superview()).Inset(-1.5, -1.5));
   canvas.Restore();
 }
 

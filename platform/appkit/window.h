@@ -211,6 +211,12 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   // Null makes the window itself first responder. False when the current one refuses to resign
   // or the new one refuses to become first responder (the window then is first responder).
   bool MakeFirstResponder(Responder* responder);
+  // MakeFirstResponder for a move of the focus by the keyboard (Tab, the arrows of a radio group,
+  // the keys of a tab view). A focus the keyboard moved shows its ring on any view that draws no
+  // focus of its own (FocusRingType kDefault and kNone as well), as the Linux desktops show where
+  // the keys go; one that a click or the program gave shows it only where the view asks for it.
+  bool MakeFirstResponderFromKeyboard(View* view);
+  bool IsFocusFromKeyboard() const { return focusFromKeyboard_; }
   // The editor for an editable view: the delegate's answer (a FieldEditor or a subclass), else
   // the window's default field editor, made on first use.
   View* FieldEditor(View* client);
@@ -223,10 +229,13 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   // then left to right), the last back to the first.
   void RecalculateKeyViewLoop();
   // Makes the key view after (before) the first responder first responder; with no view as first
-  // responder, the first (last) of the loop. The loop is recalculated first when it has never
-  // been made. False when no view can become key.
-  bool SelectNextKeyView();
-  bool SelectPreviousKeyView();
+  // responder, the first (last) of the loop. The loop is recalculated first, so that it holds
+  // what shows now. False when no view can become key. Tab and Shift-Tab move the focus by the
+  // keyboard (MakeFirstResponderFromKeyboard); a window that selects its first key view as it
+  // shows gives the focus as the program.
+  enum class FocusCause { kKeyboard, kProgram };
+  bool SelectNextKeyView(FocusCause cause = FocusCause::kKeyboard);
+  bool SelectPreviousKeyView(FocusCause cause = FocusCause::kKeyboard);
 
   // --- Events.
   // Delivers an event of this window to its views.
@@ -292,7 +301,8 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   void LayoutToolbarStrip();
   // The views of the content tree and of the toolbar's strip, parents before children.
   void CollectWindowViews(std::vector<View*>* out) const;
-  bool SelectKeyView(bool forward);
+  bool SelectKeyView(bool forward, FocusCause cause);
+  bool FocusKeyView(View* view, FocusCause cause);
   View* MouseTarget(const Event& event);
 
   int number_;
@@ -308,12 +318,13 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   std::shared_ptr<Toolbar> toolbar_;
   std::unique_ptr<UndoManager> undoManager_;
   std::shared_ptr<appkit::FieldEditor> fieldEditor_;
-  bool keyViewLoopMade_ = false;
   gfx::Size minSize_;
   double backingScale_ = 1;
   std::shared_ptr<View> contentView_;
   WindowDelegate* delegate_ = nullptr;
   Responder* firstResponder_ = nullptr;
+  bool focusFromKeyboard_ =
+      false;                       // the first responder was made by MakeFirstResponderFromKeyboard
   View* mouseDownView_ = nullptr;  // the view that got the press, for drags and the release
   Window* parent_ = nullptr;
   std::vector<Window*> children_;

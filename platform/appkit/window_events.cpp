@@ -79,7 +79,7 @@ void Window::SendEvent(const Event& event) {
         return;
       std::shared_ptr<View> hold = view->shared_from_this();
       if (event.Type() == EventType::kLeftMouseDown) {
-        if (view->AcceptsFirstResponder())
+        if (view->TakesFocusOnClick() && view->AcceptsFirstResponder())
           MakeFirstResponder(view);
         view->MouseDown(event);
       } else if (event.Type() == EventType::kRightMouseDown) {

@@ -23,7 +23,8 @@ void CollectKeyViews(View* view, std::vector<Placed>* out) {
       continue;
     if (subview->AcceptsFirstResponder())
       out->push_back({subview.get(), subview->ConvertRectToView(subview->Bounds(), nullptr)});
-    CollectKeyViews(subview.get(), out);
+    if (subview->HasKeyViewsInside())
+      CollectKeyViews(subview.get(), out);
   }
 }
 
@@ -43,65 +44,62 @@ std::vector<View*> KeyViewsInReadingOrder(View* contentView) {
   return views;
 }
 
-}  // namespace
-
-void Window::RecalculateKeyViewLoop() {
-  APPKIT_CHECK_MAIN_THREAD();
-  keyViewLoopMade_ = true;
-  if (!contentView_)
-    return;
-  std::vector<View*> views = KeyViewsInReadingOrder(contentView_.get());
+void LinkInALoop(const std::vector<View*>& views) {
   for (size_t i = 0; i < views.size(); ++i)
     views[i]->SetNextKeyView(views[(i + 1) % views.size()]);
 }
 
-bool Window::SelectKeyView(bool forward) {
+}  // namespace
+
+void Window::RecalculateKeyViewLoop() {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (contentView_)
+    LinkInALoop(KeyViewsInReadingOrder(contentView_.get()));
+}
+
+bool Window::FocusKeyView(View* view, FocusCause cause) {
+  return cause == FocusCause::kKeyboard ? MakeFirstResponderFromKeyboard(view)
+                                        : MakeFirstResponder(view);
+}
+
+bool Window::SelectKeyView(bool forward, FocusCause cause) {
   APPKIT_CHECK_MAIN_THREAD();
   if (!contentView_)
     return false;
-  if (!keyViewLoopMade_)
-    RecalculateKeyViewLoop();
-  // Start from the first responder when it is a view of this window, else from the ends of the
-  // reading order.
-  View* current = nullptr;
-  if (firstResponder_ && firstResponder_ != this) {
-    for (Responder* r = firstResponder_; r; r = r->NextResponder()) {
-      if (r == contentView_.get()) {
-        current = static_cast<View*>(firstResponder_);
-        break;
-      }
-    }
+  // Made afresh at each step: a page of a tab view shown since, a view added or moved since, takes
+  // its place in the reading order of what shows now.
+  const std::vector<View*> views = KeyViewsInReadingOrder(contentView_.get());
+  LinkInALoop(views);
+  // The views in the order Tab visits them: from the one after the first responder round to the
+  // one before it, or all from the first when the first responder is none of them. Shift-Tab
+  // visits them the other way round.
+  std::vector<View*> order;
+  const auto at = std::find(views.begin(), views.end(), firstResponder_);
+  if (at == views.end()) {
+    order = views;
+  } else {
+    order.insert(order.end(), at + 1, views.end());
+    order.insert(order.end(), views.begin(), at);
   }
-  std::vector<View*> views = KeyViewsInReadingOrder(contentView_.get());
-  if (views.empty())
-    return false;
-  if (!current) {
-    for (size_t i = 0; i < views.size(); ++i) {
-      View* candidate = forward ? views[i] : views[views.size() - 1 - i];
-      if (candidate->CanBecomeKeyView() && MakeFirstResponder(candidate))
-        return true;
-    }
-    return false;
-  }
-  // Follow the links, skipping views that cannot take the focus now; a loop of n views is walked
-  // at most once.
-  View* next = current;
-  for (size_t steps = 0; steps <= views.size(); ++steps) {
-    next = forward ? next->NextKeyView() : next->PreviousKeyView();
-    if (!next || next == current)
-      return false;
-    if (next->CanBecomeKeyView())
-      return MakeFirstResponder(next);
+  if (!forward)
+    std::reverse(order.begin(), order.end());
+  for (View* candidate : order) {
+    // A window picking its first key view passes over those a click does not focus either: it
+    // opens ready for typing (or on its tabs), not on a button.
+    if (cause == FocusCause::kProgram && !candidate->TakesFocusOnClick())
+      continue;
+    if (candidate->CanBecomeKeyView())
+      return FocusKeyView(candidate, cause);
   }
   return false;
 }
 
-bool Window::SelectNextKeyView() {
-  return SelectKeyView(/*forward=*/true);
+bool Window::SelectNextKeyView(FocusCause cause) {
+  return SelectKeyView(/*forward=*/true, cause);
 }
 
-bool Window::SelectPreviousKeyView() {
-  return SelectKeyView(/*forward=*/false);
+bool Window::SelectPreviousKeyView(FocusCause cause) {
+  return SelectKeyView(/*forward=*/false, cause);
 }
 
 }  // namespace appkit

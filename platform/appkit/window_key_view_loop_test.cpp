@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string_view>
+#include <vector>
+
 #include "platform/appkit/application.h"
+#include "platform/appkit/button.h"
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/key_codes.h"
+#include "platform/appkit/tab_view.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/testing_views.h"
@@ -82,6 +88,180 @@ TEST_F(KeyViewLoopTest, DisabledViewsAreSkippedAndAWindowWithoutKeyViewsSelectsN
   empty->SetContentView(std::make_shared<RecordingView>(gfx::Rect(0, 0, 50, 50)));
   EXPECT_FALSE(empty->SelectNextKeyView());
   EXPECT_FALSE(empty->SelectPreviousKeyView());
+}
+
+TEST_F(KeyViewLoopTest, AViewShownAfterTheLoopWasMadeTakesItsPlaceInTheReadingOrder) {
+  ASSERT_TRUE(window_->SelectNextKeyView());
+  d_->SetHidden(false);
+  std::vector<Responder*> visited;
+  for (int i = 0; i < 4; ++i) {
+    Press(0);
+    visited.push_back(Focus());
+  }
+  EXPECT_EQ((std::vector<Responder*>{b_.get(), c_.get(), d_.get(), a_.get()}), visited);
+  Press(kShiftModifier);
+  EXPECT_EQ(d_.get(), Focus());
+}
+
+// Counts the actions that reach it.
+class ActionCounter : public Responder {
+ public:
+  bool RespondsToAction(std::string_view) const override { return true; }
+  void PerformAction(std::string_view, Responder*) override { ++count; }
+  int count = 0;
+};
+
+// A window of buttons (flipped, y from the top): push button "Go" at the top, a check box below
+// it, a group of three radio buttons (the second on) in a view of their own, and a tab view of two
+// pages with a field on each.
+class KeyboardControlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_ = std::make_shared<Window>(gfx::Rect(100, 100, 400, 400), kWindowStyleTitled);
+    auto content = std::make_shared<RecordingView>(gfx::Rect(0, 0, 400, 400));
+    push_ = AddButton(content, ButtonType::kMomentaryPushIn, 10);
+    check_ = AddButton(content, ButtonType::kSwitch, 40);
+    auto group = std::make_shared<RecordingView>(gfx::Rect(0, 70, 200, 80));
+    content->AddSubview(group);
+    for (int i = 0; i < 3; ++i)
+      radios_.push_back(AddButton(group, ButtonType::kRadio, 20.0 * i));
+    radios_[1]->SetState(kOnState);
+    tabs_ = std::make_shared<TabView>(gfx::Rect(0, 160, 400, 200));
+    content->AddSubview(tabs_);
+    for (int i = 0; i < 2; ++i) {
+      auto item = std::make_shared<TabViewItem>();
+      item->SetLabel(i == 0 ? "One" : "Two");
+      auto page = std::make_shared<RecordingView>(gfx::Rect());
+      auto field = std::make_shared<RecordingView>(gfx::Rect(10, 10, 100, 20));
+      field->acceptsFirstResponder = true;
+      page->AddSubview(field);
+      pageFields_.push_back(field);
+      item->SetView(page);
+      tabs_->AddTabViewItem(item);
+    }
+    window_->SetContentView(content);
+    window_->MakeKeyAndOrderFront();
+  }
+  std::shared_ptr<Button> AddButton(const std::shared_ptr<View>& parent,
+                                    ButtonType type,
+                                    double y) {
+    auto button = std::make_shared<Button>(gfx::Rect(10, y, 120, 18));
+    button->SetButtonType(type);
+    button->SetTarget(&counter_);
+    button->SetAction("pressed:");
+    parent->AddSubview(button);
+    return button;
+  }
+  Responder* Focus() const { return window_->FirstResponder(); }
+  void Press(uint16_t key, uint64_t flags = 0) {
+    PostKeyStroke(window_.get(), key, flags);
+    runloop::Main().RunUntilIdle();
+  }
+  int SelectedTab() const { return tabs_->IndexOfTabViewItem(tabs_->SelectedTabViewItem()); }
+
+  ActionCounter counter_;
+  std::shared_ptr<Window> window_;
+  std::shared_ptr<Button> push_, check_;
+  std::vector<std::shared_ptr<Button>> radios_;
+  std::shared_ptr<TabView> tabs_;
+  std::vector<std::shared_ptr<RecordingView>> pageFields_;
+};
+
+TEST_F(KeyboardControlsTest, TabReachesEveryButtonARadioGroupOnceAndTheTabsInReadingOrder) {
+  std::vector<Responder*> visited;
+  for (int i = 0; i < 6; ++i) {
+    Press(kKeyTab);
+    visited.push_back(Focus());
+  }
+  EXPECT_EQ((std::vector<Responder*>{push_.get(), check_.get(), radios_[1].get(), tabs_.get(),
+                                     pageFields_[0].get(), push_.get()}),
+            visited);
+  // With no radio button on, the group is entered at its first.
+  radios_[1]->SetState(kOffState);
+  Press(kKeyTab);
+  Press(kKeyTab);
+  EXPECT_EQ(radios_[0].get(), Focus());
+  // A click presses a button without taking the focus from where it is.
+  PostMouseClick(*window_, WindowPointFromTopLeft(*window_, gfx::Point{70, 19}));
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ(radios_[0].get(), Focus());
+  EXPECT_EQ(1, counter_.count);
+}
+
+TEST_F(KeyboardControlsTest, SpacePressesAndTheArrowsMoveThroughTheRadioGroup) {
+  struct Step {
+    Responder* focusBefore;  // made first responder by Tab from the push button's place
+    uint16_t key;
+    Responder* focusAfter;
+    int radioOn;  // the radio button on afterwards
+    int checkState;
+    int actions;  // actions sent so far
+  };
+  Button* push = push_.get();
+  Button* check = check_.get();
+  Button* r0 = radios_[0].get();
+  Button* r1 = radios_[1].get();
+  Button* r2 = radios_[2].get();
+  const Step steps[] = {
+      {push, kKeySpace, push, 1, kOffState, 1},   {check, kKeySpace, check, 1, kOnState, 2},
+      {check, kKeySpace, check, 1, kOffState, 3}, {r1, kKeyDownArrow, r2, 2, kOffState, 4},
+      {r2, kKeyRightArrow, r0, 0, kOffState, 5},  {r0, kKeyUpArrow, r2, 2, kOffState, 6},
+      {r2, kKeyLeftArrow, r1, 1, kOffState, 7},
+  };
+  for (const Step& step : steps) {
+    ASSERT_TRUE(window_->MakeFirstResponderFromKeyboard(static_cast<View*>(step.focusBefore)));
+    Press(step.key);
+    EXPECT_EQ(step.focusAfter, Focus()) << step.actions;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(i == step.radioOn ? kOnState : kOffState, radios_[i]->State()) << step.actions;
+    EXPECT_EQ(step.checkState, check_->State()) << step.actions;
+    EXPECT_EQ(step.actions, counter_.count);
+  }
+}
+
+TEST_F(KeyboardControlsTest, CtrlTabAndCtrlPageKeysTurnThePagesAndTheArrowsTheFocusedTabs) {
+  ASSERT_TRUE(window_->MakeFirstResponder(pageFields_[0].get()));
+  struct Step {
+    uint16_t key;
+    uint64_t flags;
+    int tab;  // selected afterwards
+  };
+  const Step steps[] = {
+      {kKeyTab, kCommandModifier, 1},
+      {kKeyTab, kCommandModifier, 0},  // round at the end
+      {kKeyTab, kCommandModifier | kShiftModifier, 1},
+      {kKeyPageUp, kCommandModifier, 0},
+      {kKeyPageDown, kCommandModifier, 1},
+      {kKeyLeftArrow, 0, 0},  // the tab view has the focus now
+      {kKeyLeftArrow, 0, 0},  // and stops at the ends
+      {kKeyRightArrow, 0, 1},
+  };
+  for (const Step& step : steps) {
+    Press(step.key, step.flags);
+    EXPECT_EQ(step.tab, SelectedTab()) << step.key << " " << step.flags;
+    // The field of the page left is hidden: the focus came to the tabs.
+    EXPECT_EQ(tabs_.get(), Focus());
+  }
+  // Tab goes on into the page shown.
+  Press(kKeyTab);
+  EXPECT_EQ(pageFields_[1].get(), Focus());
+}
+
+TEST_F(KeyboardControlsTest, AFocusTheKeyboardMovedShowsItsRingAndOneAClickGaveDoesNot) {
+  // Left of the push button (10, 10 in the content, y down), where a ring round it lies, against
+  // the window's background below everything.
+  auto ringShows = [this] {
+    const double scale = window_->BackingScaleFactor();
+    const gfx::Image picture = window_->RenderContent();
+    return !(picture.PixelAt(static_cast<int>(8 * scale), static_cast<int>(19 * scale)) ==
+             picture.PixelAt(static_cast<int>(390 * scale), static_cast<int>(390 * scale)));
+  };
+  ASSERT_TRUE(window_->MakeFirstResponder(push_.get()));
+  EXPECT_FALSE(ringShows()) << "given by the program";
+  ASSERT_TRUE(window_->MakeFirstResponder(nullptr));
+  Press(kKeyTab);
+  ASSERT_EQ(push_.get(), Focus());
+  EXPECT_TRUE(ringShows()) << "moved by Tab";
 }
 
 }  // namespace

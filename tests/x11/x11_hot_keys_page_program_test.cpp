@@ -43,6 +43,7 @@ using tarvel::test::WindowGeometry;
 constexpr int kProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
 constexpr uint32_t kF4 = 0x76000000;
 constexpr uint32_t kCtrlShiftP = kKeyCommandBit | kKeyShiftBit | 'P';
+constexpr uint32_t kF8 = 0x64000000;
 constexpr int kPlay = 2;
 constexpr int kStop = 3;
 
@@ -192,6 +193,24 @@ void AcceptSettings(const WindowGeometry& settings, const Places& places) {
   EXPECT_FALSE(FindVisibleWindow("Function keys", &question));
 }
 
+// Starts the program on a tone dictation whose playing is captured into `capture`, and waits
+// until the dictation is loaded, selected and drawn. The program's process id.
+pid_t StartProgramOnItsDictation(std::string* capture) {
+  std::string letter;
+  const pid_t running =
+      tarvel::test::StartProgramOnToneDictation(tarvel::test::ProgramPath(), &letter, capture);
+  if (running <= 0)
+    return running;
+  WaitForWindow("Tarvel Transcription");
+  EXPECT_TRUE(RunLoopUntil(
+      [] { return !tarvel::test::KeyFilesHolding("loadcomplete=true").empty(); }, kProgramWaitMs))
+      << "the dictation loaded";
+  EXPECT_TRUE(RunLoopUntil(tarvel::test::ARowShowsSelected, kProgramWaitMs))
+      << "the new dictation is selected";
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture()) << "the program's window drawn";
+  return running;
+}
+
 TEST(X11HotKeysPageProgramTest, AnAddedKeyPlaysFromAnotherClientUntilItIsDeleted) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
@@ -200,16 +219,9 @@ TEST(X11HotKeysPageProgramTest, AnAddedKeyPlaysFromAnotherClientUntilItIsDeleted
   HotKeyStore::Delete(1);
   SettingsRegistry::SetUserString("Hotkey", "MaxID", "1");
 
-  std::string letter, capture;
-  const pid_t running =
-      tarvel::test::StartProgramOnToneDictation(tarvel::test::ProgramPath(), &letter, &capture);
+  std::string capture;
+  const pid_t running = StartProgramOnItsDictation(&capture);
   ASSERT_GT(running, 0);
-  WaitForWindow("Tarvel Transcription");
-  ASSERT_TRUE(RunLoopUntil(
-      [] { return !tarvel::test::KeyFilesHolding("loadcomplete=true").empty(); }, kProgramWaitMs));
-  EXPECT_TRUE(RunLoopUntil(tarvel::test::ARowShowsSelected, kProgramWaitMs))
-      << "the new dictation is selected";
-  EXPECT_TRUE(tarvel::test::WaitForStillPicture()) << "the program's window drawn";
 
   // Settings, Hot-Keys, "Add...", "Change...", Ctrl+Shift+P, "Play", OK and OK.
   WindowGeometry settings = OpenHotKeysPage(places);
@@ -277,6 +289,57 @@ TEST(X11HotKeysPageProgramTest, AnAddedKeyPlaysFromAnotherClientUntilItIsDeleted
   RunLoopFor(2500);  // a key still set would be heard within this time
   EXPECT_EQ(0.0, tarvel::test::LoudestCaptured(capture, heard)) << "nothing plays";
 
+  tarvel::test::StopProgram(xlogo);
+  tarvel::test::StopProgram(running);
+}
+
+// While "Press Key" waits, a key that is a hot key already (F8 plays) comes to it and not to its
+// command; the Change dialog tells it is taken and keeps no key. The hot key works again once the
+// dialogs are closed.
+TEST(X11HotKeysPageProgramTest, PressKeyReceivesAHotKeyAndTellsItIsTaken) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  const Places places = LearnPlaces();
+  // The program starts with Stop on F4 and Play on F8.
+  HotKeyStore::Write(1, kPlay, kF8);
+
+  std::string capture;
+  const pid_t running = StartProgramOnItsDictation(&capture);
+  ASSERT_GT(running, 0);
+
+  const WindowGeometry settings = OpenHotKeysPage(places);
+  ClickIn(settings, places.add);
+  const WindowGeometry change = WaitForWindow("Add New Hot-Key");
+  WaitForKeyboard("Add New Hot-Key");
+  const size_t windowsWithTheDialog = tarvel::test::VisibleWindows().size();
+  ClickIn(change, places.changeKey);
+  WaitForWindow("Press Key");
+  WaitForKeyboard("Press Key");
+  Key("F8");
+  EXPECT_TRUE(WaitForWindowGone("Press Key")) << "F8 reached Press Key";
+  // The bubble tip that tells the key is taken is a window of its own.
+  EXPECT_TRUE(RunLoopUntil(
+      [&] { return tarvel::test::VisibleWindows().size() > windowsWithTheDialog; }, kProgramWaitMs))
+      << "the Change dialog tells F8 is taken";
+  tarvel::test::SaveScreenshot("hot-key-taken.png");
+  WaitForKeyboard("Add New Hot-Key");
+  Key("Escape");
+  EXPECT_TRUE(WaitForWindowGone("Add New Hot-Key"));
+  WaitForKeyboard("Tarvel Settings");
+  Key("Escape");
+  EXPECT_TRUE(WaitForWindowGone("Tarvel Settings"));
+  EXPECT_EQ(0.0, tarvel::test::LoudestCaptured(capture, 0)) << "F8 did not play meanwhile";
+
+  // The hot keys are held again: F8 plays while another client has the focus.
+  const pid_t xlogo = tarvel::test::StartProgram({"xlogo"});
+  ASSERT_TRUE(RunLoopUntil([] {
+    return !RunProgram({"xdotool", "search", "--class", "xlogo"}).output.empty();
+  }));
+  FocusWindow("--class", "xlogo");
+  Key("F8");
+  EXPECT_TRUE(
+      RunLoopUntil([&] { return tarvel::test::LoudestCaptured(capture, 0) > 0.3; }, kProgramWaitMs))
+      << "the tone is heard";
   tarvel::test::StopProgram(xlogo);
   tarvel::test::StopProgram(running);
 }

@@ -721,18 +721,25 @@ TEST_P(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfT
   };
   auto windBack = [&](Picture picture) -> Wind {
     const bool video = picture != Picture::kNone;
-    // The clip is listed once the intake has taken it in.
+    // The clip is listed once the intake has taken it in. Every dictation's load has ended before
+    // a row is chosen: a load that ends later selects its row in the idle window, and a key right
+    // after that goes to the row selected before, which then loads again.
     int row = -1;
     EXPECT_TRUE(RunLoopUntil(
         [&] {
-          for (int r = 0; r < ListGetRowCount(&window, kDictationListId) && row < 0; ++r)
-            if ((DictationOfRow(&window, r)->GetInt(Dictation::kFileSection, "mediatype", 0) ==
-                 1) == video)
+          row = -1;
+          bool allLoaded = true;
+          for (int r = 0; r < ListGetRowCount(&window, kDictationListId); ++r) {
+            Dictation* listed = DictationOfRow(&window, r);
+            allLoaded = allLoaded && IniFile::GetBool(listed->path, Dictation::kFileSection,
+                                                      "loadcomplete", false);
+            if (row < 0 && (listed->GetInt(Dictation::kFileSection, "mediatype", 0) == 1) == video)
               row = r;
-          return row >= 0;
+          }
+          return row >= 0 && allLoaded;
         },
         kTypistWaitMs))
-        << (video ? "the clip's row" : "the tone's row");
+        << (video ? "the clip's row" : "the tone's row") << " listed and every dictation loaded";
     if (row < 0)
       return {};
     Dictation* record = DictationOfRow(&window, row);

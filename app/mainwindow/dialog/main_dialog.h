@@ -761,6 +761,7 @@ class MainDialog : public LMainWindow,
   struct ArrivalSelection {
     int64_t atMs = 0;
     std::vector<std::string> keyFilesBefore;
+    std::vector<std::string> keyFilesOfArrival;  // what the arrival selected
   };
   std::optional<ArrivalSelection> arrivalSelection_;
   bool selectingArrival_ = false;

@@ -92,7 +92,7 @@ void MainDialog::SelectArrivedRow(int row) {
   SettingsRegistry::GetUserString(kMainSettingsKey, "ArrivedDictSelect", "", select);
   if (strcmp(select, "0") == 0 || TypistWorksOnSelection())
     return;
-  ArrivalSelection taken{NowMs(), SelectedKeyFiles(this)};
+  ArrivalSelection taken{NowMs(), SelectedKeyFiles(this), {}};
   {
     KeyboardKeeper keep(*this);
     selectingArrival_ = true;
@@ -100,6 +100,7 @@ void MainDialog::SelectArrivedRow(int row) {
     ListScrollToRow(this, kDictationListId, row);
     selectingArrival_ = false;
   }
+  taken.keyFilesOfArrival = SelectedKeyFiles(this);
   // With nothing selected before, the arrival took no row from anybody.
   if (taken.keyFilesBefore.empty())
     arrivalSelection_.reset();
@@ -112,7 +113,8 @@ void MainDialog::ActOnRowsSeen() {
     return;
   const ArrivalSelection taken = std::move(*arrivalSelection_);
   arrivalSelection_.reset();
-  if (NowMs() - taken.atMs >= kArrivalGraceMs)
+  // A selection made since by any road (a request, the program itself) is the one acted on.
+  if (NowMs() - taken.atMs >= kArrivalGraceMs || SelectedKeyFiles(this) != taken.keyFilesOfArrival)
     return;
   KeyboardKeeper keep(*this);
   SelectRowsOfKeyFiles(this, taken.keyFilesBefore);

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "image/format/ffmpeg_pixel_formats.h"
+#include "image/format/pixel_formats.h"
 #include "platform/ffmpeg/decoder_call.h"
 #include "video/ffmpeg/ffmpeg_library.h"
+#include "video/media/ffmpeg_decoder_setup.h"
 
 namespace {
 
@@ -12,6 +15,12 @@ constexpr AVRational kSeekMicroseconds = {1, 1000000};
 
 FfmpegLibrary& Library() {
   return *FfmpegLibrary::Instance();
+}
+
+// The image format whose plane layout `formatId` has: full-range 4:2:0 lays out its planes as
+// 4:2:0 does.
+int32_t LayoutOf(int32_t formatId) {
+  return formatId == kImageFormatYuvj420 ? kImageFormatYuv420 : formatId;
 }
 
 }  // namespace
@@ -61,6 +70,52 @@ bool FfmpegFrameReader::ReadFrame(LWaitInterface*, VideoFrame* frame, uint32_t) 
   uint8_t* const planes[3] = {picture->data[0], picture->data[1], picture->data[2]};
   image.CopyFormatAndAttach(format, planes, strides[0], strides[1], strides[2]);
   return true;
+}
+
+bool FfmpegFrameReader::DeliverPicture(AVFrame* picture) {
+  // The frames go out described by the output's pixel format: a picture of another sampling (a
+  // stream that changes it part way) read by the output's layout would be read past its planes
+  // or in wrong colours.
+  const int32_t pictureFormatId = FfmpegPixelFormatToImageFormat(
+      Ffmpeg2NumberFromAvPixelFormat(AVPixelFormat(picture->format)));
+  if (ConvertsPictures() || LayoutOf(pictureFormatId) == LayoutOf(outputFormat_.formatId))
+    return FfmpegInputFile::DeliverPicture(picture);
+  const AVPixelFormat output =
+      AvPixelFormatFromFfmpeg2Number(ImageFormatToFfmpegPixelFormat(outputFormat_.formatId));
+  if (output == AV_PIX_FMT_NONE || !ConvertToLayout(picture, output))
+    return false;
+  currentFrame_ = extraFrames_[0];
+  return true;
+}
+
+bool FfmpegFrameReader::ConvertToLayout(const AVFrame* picture, AVPixelFormat format) {
+  FfmpegLibrary& lib = Library();
+  AVFrame* layout = extraFrames_[0];
+  const int width = picture->width;
+  const int height = picture->height;
+  if (!layout || width <= 0 || height <= 0 || !lib.sws_scale || !lib.av_frame_unref ||
+      !lib.api.av_frame_get_buffer || !lib.api.sws_getContext)
+    return false;
+  const bool refit = layout->format != format || layout->width != width ||
+                     layout->height != height || !layout->data[0];
+  if (refit) {
+    lib.av_frame_unref(layout);
+    layout->format = format;
+    layout->width = width;
+    layout->height = height;
+    if (lib.api.av_frame_get_buffer(layout, 0) < 0)
+      return false;
+  }
+  if (refit || !secondScaler_ || layoutSourceFormat_ != picture->format) {
+    if (secondScaler_)
+      lib.api.sws_freeContext(secondScaler_);
+    secondScaler_ =
+        lib.api.sws_getContext(width, height, AVPixelFormat(picture->format), width, height, format,
+                               SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    layoutSourceFormat_ = picture->format;
+  }
+  return secondScaler_ && lib.sws_scale(secondScaler_, picture->data, picture->linesize, 0, height,
+                                        layout->data, layout->linesize) > 0;
 }
 
 bool FfmpegFrameReader::PrimeAndRewind() {

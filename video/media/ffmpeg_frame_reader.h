@@ -40,7 +40,15 @@ class FfmpegFrameReader : public FfmpegInputFile {
   int64_t GetIndexDurationMs() const { return indexDurationMs_; }
   uint64_t GetIndexEntryCount() const { return indexEntries_.count; }
 
+ protected:
+  // Without the base's conversion, a picture of another plane layout than the output's is
+  // converted to the output's pixel format at its own size first.
+  bool DeliverPicture(AVFrame* picture) override;
+
  private:
+  // Converts `picture` into the layout frame (extraFrames_[0], through secondScaler_) in `format`
+  // at the picture's own size; false when FFmpeg cannot.
+  bool ConvertToLayout(const AVFrame* picture, AVPixelFormat format);
   // Seeks to entry `k` (backward; in time mode a negative time is raised to 0 when `raise`).
   bool SeekToEntry(uint64_t k, bool raise);
   // Stream units of the video stream to milliseconds, rounding up.
@@ -72,4 +80,5 @@ class FfmpegFrameReader : public FfmpegInputFile {
   AVPacket* packet_ = nullptr;
   bool packetPending_ = false;  // the decoder was full: the packet is sent again
   bool draining_ = false;
+  int layoutSourceFormat_ = -1;  // the pixel format secondScaler_ converts from
 };

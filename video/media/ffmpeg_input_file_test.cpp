@@ -61,6 +61,17 @@ std::vector<uint8_t> MainPlane(const LImageBuffer& image, size_t rowBytes) {
   return bytes;
 }
 
+// "red", "blue" or "other": the colour of the BGRA picture's pixel at (`x`, `y`).
+std::string ColourAt(const LImageBuffer& bgra, int x, int y) {
+  const uint8_t* pixel =
+      bgra.GetPlane() + uint64_t(y) * bgra.GetFormat().rowStride + uint64_t(x) * 4;
+  if (pixel[2] > 200 && pixel[0] < 60)
+    return "red";
+  if (pixel[0] > 200 && pixel[2] < 60)
+    return "blue";
+  return "other";
+}
+
 TEST(FfmpegInputFile, ProtectedSampleEntryGivesErrorCode10) {
   const std::string path = MakeVideo("clip.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
   std::vector<uint8_t> bytes = ReadFileBytes(path);
@@ -248,14 +259,8 @@ TEST(FfmpegFrameReader, EveryFrameCarriesItsOwnSizeWhenTheStreamShrinks) {
           LImageFormat::Make(kImageFormatBgra32, format.width, format.height), 0, 0, 0));
       ASSERT_TRUE(bgra.ConvertFrom(frame.image));
       // The colour of the centre pixel names the clip.
-      const uint8_t* pixel = bgra.GetPlane() +
-                             uint64_t(format.height / 2) * bgra.GetFormat().rowStride +
-                             uint64_t(format.width / 2) * 4;
-      const char* colour = pixel[2] > 200 && pixel[0] < 60   ? "red"
-                           : pixel[0] > 200 && pixel[2] < 60 ? "blue"
-                                                             : "other";
-      const std::string label =
-          std::to_string(format.width) + "x" + std::to_string(format.height) + " " + colour;
+      const std::string label = std::to_string(format.width) + "x" + std::to_string(format.height) +
+                                " " + ColourAt(bgra, format.width / 2, format.height / 2);
       if (label != last && run > 0)
         seen.push_back(last + " x" + std::to_string(run));
       run = label == last ? run + 1 : 1;
@@ -265,6 +270,57 @@ TEST(FfmpegFrameReader, EveryFrameCarriesItsOwnSizeWhenTheStreamShrinks) {
     ASSERT_EQ(seen.size(), 2u) << ::testing::PrintToString(seen);
     EXPECT_TRUE(seen[0] == "64x48 red x5" || seen[0] == "64x48 red x4") << seen[0];
     EXPECT_EQ(seen[1], "64x16 blue x5");
+  }
+}
+
+// Streams whose pictures change their sampling or sample layout part way, joined byte for byte:
+// red pictures, then pictures blue in their top half and red in their bottom half. H.264 in
+// MPEG-TS goes from 4:2:0 to 4:2:2 and the other way round, PNG in Matroska from RGBA to RGB.
+// Every frame keeps its own size and converts whole to its true colours: a picture is never read
+// by the layout the stream opened with, whose 4:2:0 chroma rows would give the bottom half the
+// top half's colour, and whose RGBA rows would run past the RGB picture's last row.
+TEST(FfmpegFrameReader, PicturesThatChangeTheirSamplingKeepTheirColours) {
+  const char* const kRed = "color=c=red:s=256x48:r=25";
+  const char* const kBlueOverRed =
+      "color=c=blue:s=256x48:r=25,drawbox=x=0:y=24:w=256:h=24:c=red:t=fill";
+  auto h264 = [](const char* pixelFormat) {
+    return std::vector<std::string>{"-c:v", "libx264", "-pix_fmt", pixelFormat, "-f", "mpegts"};
+  };
+  auto png = [](const char* pixelFormat) {
+    return std::vector<std::string>{"-c:v", "png", "-pix_fmt", pixelFormat, "-f", "matroska"};
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> first;
+    std::vector<std::string> then;
+  } cases[] = {
+      {"sampling_420_then_422.ts", h264("yuv420p"), h264("yuv422p")},
+      {"sampling_422_then_420.ts", h264("yuv422p"), h264("yuv420p")},
+      {"rgba_then_rgb.mkv", png("rgba"), png("rgb24")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path =
+        tarvel::test::MakeJoinedStream({{kRed, "0", c.first}, {kBlueOverRed, "1", c.then}}, c.name);
+
+    auto reader = MakeCounted<FfmpegFrameReader>();
+    ASSERT_TRUE(reader->Open(path.c_str()));
+    ASSERT_FALSE(reader->OpenVideoStream().HasError());
+    std::vector<std::string> seen;  // "<top colour> over <bottom colour>" of each frame
+    VideoFrame frame;
+    while (reader->ReadFrame(&frame)) {
+      const LImageFormat& format = frame.image.GetFormat();
+      ASSERT_EQ(format.width, 256);
+      ASSERT_EQ(format.height, 48);
+      LImageBuffer bgra;
+      ASSERT_TRUE(bgra.AllocateStore(LImageFormat::Make(kImageFormatBgra32, 256, 48), 0, 0, 0));
+      ASSERT_TRUE(bgra.ConvertFrom(frame.image));
+      seen.push_back(ColourAt(bgra, 128, 12) + " over " + ColourAt(bgra, 128, 36));
+    }
+    ASSERT_GE(seen.size(), 9u) << ::testing::PrintToString(seen);
+    EXPECT_EQ(seen.front(), "red over red");
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "blue over red"), 5)
+        << ::testing::PrintToString(seen);
   }
 }
 

@@ -758,8 +758,9 @@ TEST_P(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfT
     window.position = kFromMs;
     window.RefreshPositionDisplay();
     glue.SetPosition(kFromMs);
-    // Stored too, as leaving the dictation would store it: a reload of the selected dictation (a
-    // late speech-to-text text reloads the list) puts the stored position back.
+    // Stored too, as leaving the dictation would store it: a reload of the selected dictation (the
+    // window's handling of a load's end comes after the record says "loadcomplete") puts the stored
+    // position back.
     IniFile::WriteInt64(record->path, Dictation::kFileSection, "PlaybackPosition", kFromMs);
     // The window that shows the picture, of whose own colours none is the clip's.
     tarvel::test::WindowGeometry pane;

@@ -721,22 +721,25 @@ TEST_P(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfT
   };
   auto windBack = [&](Picture picture) -> Wind {
     const bool video = picture != Picture::kNone;
-    // The clip is listed once the intake has taken it in. Every dictation's load has ended before
-    // a row is chosen: a load that ends later selects its row in the idle window, and a key right
-    // after that goes to the row selected before, which then loads again.
+    // The clip is listed once the intake has taken it in. Both dictations are listed and loaded
+    // before a row is chosen: one that arrives later selects its row in the idle window.
     int row = -1;
     EXPECT_TRUE(RunLoopUntil(
         [&] {
           row = -1;
+          int otherRow = -1;
           bool allLoaded = true;
           for (int r = 0; r < ListGetRowCount(&window, kDictationListId); ++r) {
             Dictation* listed = DictationOfRow(&window, r);
             allLoaded = allLoaded && IniFile::GetBool(listed->path, Dictation::kFileSection,
                                                       "loadcomplete", false);
-            if (row < 0 && (listed->GetInt(Dictation::kFileSection, "mediatype", 0) == 1) == video)
-              row = r;
+            int& found = (listed->GetInt(Dictation::kFileSection, "mediatype", 0) == 1) == video
+                             ? row
+                             : otherRow;
+            if (found < 0)
+              found = r;
           }
-          return row >= 0 && allLoaded;
+          return row >= 0 && otherRow >= 0 && allLoaded;
         },
         kTypistWaitMs))
         << (video ? "the clip's row" : "the tone's row") << " listed and every dictation loaded";
@@ -750,6 +753,9 @@ TEST_P(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfT
         kTypistWaitMs))
         << "the dictation is loaded";
     ListSelectOnly(&window, kDictationListId, row);
+    // Chosen as the typist's click would choose it: a key right after an arrival that took the
+    // selection would otherwise go to the rows selected before that arrival.
+    window.NoteSelectionChange();
     if (window.selectedDictation != record)
       window.LoadSelectedDictation(false);
     EXPECT_TRUE(

@@ -10,6 +10,7 @@
 
 #include "core/files/caches_folder.h"
 #include "core/files/file_lock.h"
+#include "core/files/replacement_file.h"
 #include "platform/testing/scoped_restore.h"
 
 namespace {
@@ -105,21 +106,16 @@ bool UsageCounts::SaveTo(const char* path) {
     PutU32(bytes, entry.id);
     PutU32(bytes, entry.count);
   }
-  char temporary[kPathSize + 8];
-  if (std::snprintf(temporary, sizeof temporary, "%s.XXXXXX", path) >= int(sizeof temporary))
+  // Written beside the file under a hidden name and renamed over it when whole: a save cut off
+  // leaves the old counts, and its hidden file goes at the next save.
+  ReplacementFile file;
+  if (!file.Create(path, 0600))
     return false;
-  const int fd = mkostemp(temporary, O_CLOEXEC);  // 0600
-  if (fd < 0)
+  if (!WriteAll(file.Fd(), bytes.data(), bytes.size()))
     return false;
-  const bool written = WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
-  close(fd);
-  if (written && g_beforeRename)
+  if (g_beforeRename)
     g_beforeRename();
-  if (!written || rename(temporary, path) != 0) {
-    unlink(temporary);
-    return false;
-  }
-  return true;
+  return file.Commit();
 }
 
 void UsageCounts::Load() {

@@ -1,12 +1,16 @@
 #include "app/shell/usage_counts.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -92,9 +96,23 @@ TEST(UsageCountsTest, ASavedTableReloadsEqualAndTheFileIsPrivate) {
   EXPECT_TRUE(Equal(Pairs(7), UsageCounts::Table()));
 }
 
-// A save killed after writing and before the rename leaves the old file whole.
-TEST(UsageCountsTest, AKillBeforeTheRenameLeavesTheOldFile) {
-  const std::string path = TempPath("counts.txt");
+// The files in the folder of `path` whose names hold its name: the file and any temporary one.
+std::vector<std::string> FilesNamedAfter(const std::string& path) {
+  const std::filesystem::path file(path);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(file.filename().string()) != std::string::npos)
+      names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A save killed after writing and before the rename leaves the old file whole; the temporary file
+// it leaves goes at the next save.
+TEST(UsageCountsTest, AKillBeforeTheRenameLeavesTheOldFileAndTheNextSaveItsTemporary) {
+  const std::string path = TempPath("counts.bin");
   const std::string old = CountFile(2, Pairs(2));
   tarvel::test::WriteFileText(path, old);
   const pid_t child = fork();
@@ -109,6 +127,18 @@ TEST(UsageCountsTest, AKillBeforeTheRenameLeavesTheOldFile) {
   ASSERT_EQ(child, waitpid(child, &status, 0));
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(old, tarvel::test::ReadFileText(path));
+
+  const std::vector<std::string> left = FilesNamedAfter(path);
+  ASSERT_EQ(2u, left.size()) << "the killed save leaves its temporary file";
+  const std::string temporary = left[0] == "counts.bin" ? left[1] : left[0];
+  EXPECT_EQ('.', temporary[0]) << temporary << " is hidden";
+  // Old enough that no live writer can still own it.
+  const timespec longAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  ASSERT_EQ(0, utimensat(AT_FDCWD, TempPath(temporary).c_str(), longAgo, 0));
+  UsageCounts::Table() = Pairs(3);
+  ASSERT_TRUE(UsageCounts::SaveTo(path.c_str()));
+  EXPECT_EQ(std::vector<std::string>{"counts.bin"}, FilesNamedAfter(path));
+  EXPECT_EQ(CountFile(3, Pairs(3)), tarvel::test::ReadFileText(path));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "platform/launch/launchctl.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include "platform/launch/agent_files.h"
 #include "platform/launch/autostart_entry.h"
 #include "platform/launch/calendar_timer.h"
+#include "platform/system/hidden_temp_file.h"
 #include "platform/system/standard_folders.h"
 
 namespace launch {
@@ -48,14 +48,15 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
-// Writes `text` as the file `path` through a temporary file beside it and a rename, so the file is
-// always either the old one or the new one, whole.
+// Writes `text` as the file `path` through a hidden temporary file beside it and a rename, so the
+// file is always either the old one or the new one, whole; the temporary file of a write cut off
+// goes at the next write of the same file.
 bool WriteFileReplacing(const std::string& path, const std::string& text) {
   const std::string folder = FolderOf(path);
   if (!MakeFolders(folder))
     return false;
-  std::string temporary = folder + "/.launchctl.XXXXXX";
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  std::string temporary = folder + "/." + path.substr(path.rfind('/') + 1) + ".XXXXXX";
+  const int fd = sys::CreateHiddenTempFile(temporary.data());
   if (fd < 0)
     return false;
   bool ok = fchmod(fd, kPrivateFileMode) == 0;

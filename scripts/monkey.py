@@ -354,6 +354,13 @@ class Monkey:
         opened = set()
         while time.monotonic() < end and not opened:
             opened = self.p.mapped_windows() - before
+            # A box that came up between the dialogs' closing and the click (a second start's
+            # message) held the click: it is closed and the menu clicked again.
+            if not opened and self.dialogs_in_the_way():
+                self.log.write("check: a dialog came up before the click")
+                self.close_dialogs()
+                before = self.p.mapped_windows()
+                self.click_main(*self.layout["menu"])
         if not opened:
             raise Finding(EXIT_HANG, "hang", "no menu within %d s of a click on the menu strip"
                           % ANSWER_LIMIT)
@@ -367,15 +374,17 @@ class Monkey:
                     shown - clicked, time.monotonic() - shown, clicked - start)
         raise Finding(EXIT_HANG, "hang", "the menu stayed open %d s after Escape" % ANSWER_LIMIT)
 
+    def dialogs_in_the_way(self):
+        """The program's windows other than the main window and the preview."""
+        return [w for w in self.p.windows() if w != self.p.main_window() and w != self.preview]
+
     def close_dialogs(self):
         """Closes every window of the program other than the main window and the preview (message
         boxes, the recover and player windows), the newest first: Return, then Escape, then its
         close box."""
         tries = collections.Counter()
         for _ in range(10):
-            others = sorted((w for w in self.p.windows()
-                             if w != self.p.main_window() and w != self.preview),
-                            key=lambda w: int(w))
+            others = sorted(self.dialogs_in_the_way(), key=lambda w: int(w))
             if not others:
                 return
             wid = others[-1]

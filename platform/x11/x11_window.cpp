@@ -297,8 +297,12 @@ void X11Window::Sync() {
   SetTitle();
   SetTransientFor();
   const gfx::Rect pixels = PixelsForModel();
-  if (!(pixels == pixels_)) {
-    pixels_ = pixels;
+  const bool moved = !(pixels == pixels_);
+  pixels_ = pixels;
+  // The size limits go first: a window manager holds a move or resize to the limits in force when
+  // it gets the request (a window that was not resizable would keep its old size).
+  SetSizeHints();
+  if (moved) {
     lastMoveSerial_ = NextRequest(display);
     XMoveResizeWindow(display, xid_, static_cast<int>(pixels.X()), static_cast<int>(pixels.Y()),
                       static_cast<unsigned>(std::max(1.0, pixels.Width())),
@@ -306,7 +310,6 @@ void X11Window::Sync() {
     ResizeXlibSurface();
     MarkTitleBarChanged();
   }
-  SetSizeHints();
   SyncStates();
 
   const bool wm = presenter_.Connection().HasWindowManager();

@@ -1165,6 +1165,45 @@ TEST(X11VideoProgramTest, EscapeClosesThePreviewWhileAHotKeyIsHeld) {
   EXPECT_TRUE(closed) << "the preview stays open after Escape with F7 held";
 }
 
+// Opens the preview by the pane's menu ("Open External Video Player"): a right click into the
+// pane's picture, below and left of its undock icon at `icon`, and a click on the menu's one item;
+// then a click into the preview's picture gives it the keyboard.
+void OpenThePreviewByThePanesMenu(const gfx::Point& icon, WindowGeometry* preview) {
+  constexpr char kPreview[] = "^clip\\.mp4$";
+  const std::set<std::string> before = tarvel::test::ShownMenus();
+  ASSERT_EQ(0, RunProgram({"xdotool", "mousemove", std::to_string(int(icon.x) - 80),
+                           std::to_string(int(icon.y) + 80), "click", "3"})
+                   .exitStatus);
+  std::string menu;
+  ASSERT_TRUE(RunLoopUntil(
+      [&] {
+        for (const std::string& id : tarvel::test::ShownMenus())
+          if (!before.count(id))
+            menu = id;
+        return !menu.empty();
+      },
+      kProgramWaitMs))
+      << "the pane's menu does not open";
+  const std::string geometry = RunProgram({"xdotool", "getwindowgeometry", "--shell", menu}).output;
+  auto value = [&](const char* name) {
+    const size_t at = geometry.find(std::string(name) + "=");
+    return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + strlen(name) + 1);
+  };
+  ASSERT_GT(value("WIDTH"), 0) << geometry;
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(value("X") + value("WIDTH") / 2,
+                                             value("Y") + value("HEIGHT") / 2));
+  ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow(kPreview, preview); }, kProgramWaitMs))
+      << "the menu's item opens no preview";
+  ASSERT_TRUE(RunLoopUntil(
+      [&] {
+        return tarvel::test::ClickAtRootPixel(preview->x + preview->width / 2,
+                                              preview->y + preview->height / 3) &&
+               tarvel::test::HasKeyboardFocus(kPreview);
+      },
+      kProgramWaitMs))
+      << tarvel::test::KeyboardFocusReport();
+}
+
 // Ctrl+W typed in the preview closes the preview alone, whether the pane's undock icon opened it or
 // the pane's right-click menu ("Open External Video Player"): the main window stays shown and
 // takes the keyboard back.
@@ -1179,46 +1218,12 @@ TEST(X11VideoProgramTest, CtrlWClosesThePreviewAlone) {
       StartOnTheClipWithTheUndockIcon(kSlowColourSeconds, &stopper, &program, &places, &capture));
   constexpr char kPreview[] = "^clip\\.mp4$";
   WindowGeometry preview;
-  // The pane's menu, opened by a right click into its picture, and its one item clicked; then a
-  // click into the preview's picture gives it the keyboard.
   auto openByThePanesMenu = [&] {
     gfx::Point icon;
     ASSERT_TRUE(RunLoopUntil([&] { return UndockIconCentre(program, 0, places.charWidth, &icon); },
                              kProgramWaitMs))
         << "the pane shows the clip";
-    const std::set<std::string> before = tarvel::test::ShownMenus();
-    ASSERT_EQ(0, RunProgram({"xdotool", "mousemove", std::to_string(int(icon.x) - 80),
-                             std::to_string(int(icon.y) + 80), "click", "3"})
-                     .exitStatus);
-    std::string menu;
-    ASSERT_TRUE(RunLoopUntil(
-        [&] {
-          for (const std::string& id : tarvel::test::ShownMenus())
-            if (!before.count(id))
-              menu = id;
-          return !menu.empty();
-        },
-        kProgramWaitMs))
-        << "the pane's menu does not open";
-    const std::string geometry =
-        RunProgram({"xdotool", "getwindowgeometry", "--shell", menu}).output;
-    auto value = [&](const char* name) {
-      const size_t at = geometry.find(std::string(name) + "=");
-      return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + strlen(name) + 1);
-    };
-    ASSERT_GT(value("WIDTH"), 0) << geometry;
-    ASSERT_TRUE(tarvel::test::ClickAtRootPixel(value("X") + value("WIDTH") / 2,
-                                               value("Y") + value("HEIGHT") / 2));
-    ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow(kPreview, &preview); }, kProgramWaitMs))
-        << "the menu's item opens no preview";
-    ASSERT_TRUE(RunLoopUntil(
-        [&] {
-          return tarvel::test::ClickAtRootPixel(preview.x + preview.width / 2,
-                                                preview.y + preview.height / 3) &&
-                 tarvel::test::HasKeyboardFocus(kPreview);
-        },
-        kProgramWaitMs))
-        << tarvel::test::KeyboardFocusReport();
+    ASSERT_NO_FATAL_FAILURE(OpenThePreviewByThePanesMenu(icon, &preview));
   };
   struct Way {
     const char* what;
@@ -1241,6 +1246,69 @@ TEST(X11VideoProgramTest, CtrlWClosesThePreviewAlone) {
     ASSERT_TRUE(FindVisibleWindow("Tarvel Transcription$", &shown))
         << "the main window went with the preview";
   }
+}
+
+// Under a window manager the preview comes back from full screen at the size it had there, and the
+// pane's menu opens it again at that size: it never keeps the screen's frame. (The window manager
+// holds a resize to the size limits in force when it gets it, and full screen fixes the size.)
+TEST(X11VideoProgramTest, ThePreviewLeavesFullScreenAtItsOwnSizeUnderAWindowManager) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  if (!tarvel::test::OnPath("openbox"))
+    GTEST_SKIP() << "openbox is not installed (scripts/deps.sh test installs it)";
+  tarvel::test::ProgramStopper windowManager;
+  ASSERT_TRUE(tarvel::test::StartOpenbox(&windowManager, kProgramWaitMs));
+  ProgramStopper stopper{0};
+  WindowGeometry program;
+  Places places;
+  std::string capture;
+  ASSERT_NO_FATAL_FAILURE(
+      StartOnTheClipWithTheUndockIcon(kSlowColourSeconds, &stopper, &program, &places, &capture));
+  gfx::Point icon;
+  ASSERT_TRUE(RunLoopUntil([&] { return UndockIconCentre(program, 0, places.charWidth, &icon); },
+                           kProgramWaitMs))
+      << "the pane shows the clip";
+  WindowGeometry preview;
+  ASSERT_NO_FATAL_FAILURE(OpenThePreviewByThePanesMenu(icon, &preview));
+  const WindowGeometry before = preview;
+  const tarvel::test::Screenshot screen = tarvel::test::TakeScreenshot();
+  ASSERT_FALSE(screen.Empty());
+  ASSERT_LT(before.width, screen.width) << "the preview opens smaller than the screen";
+  auto shown = [&] {
+    return std::to_string(preview.x) + "," + std::to_string(preview.y) + " " +
+           std::to_string(preview.width) + "x" + std::to_string(preview.height) + ", before " +
+           std::to_string(before.x) + "," + std::to_string(before.y) + " " +
+           std::to_string(before.width) + "x" + std::to_string(before.height);
+  };
+
+  ASSERT_NO_FATAL_FAILURE(PressKeys("alt+Return"));
+  ASSERT_TRUE(RunLoopUntil(
+      [&] {
+        return FindVisibleWindow("^clip\\.mp4$", &preview) &&
+               SameGeometry(preview, {0, 0, screen.width, screen.height});
+      },
+      kProgramWaitMs))
+      << "Alt+Return covers the screen: " << shown();
+  ASSERT_NO_FATAL_FAILURE(PressKeys("Escape"));
+  // The window goes back in one move, its place and its size together.
+  ASSERT_TRUE(RunLoopUntil(
+      [&] {
+        return FindVisibleWindow("^clip\\.mp4$", &preview) && preview.x == before.x &&
+               preview.y == before.y;
+      },
+      kProgramWaitMs))
+      << "Esc puts the window back where it was: " << shown();
+  EXPECT_TRUE(SameGeometry(preview, before)) << "Esc gives the window its size back: " << shown();
+
+  ASSERT_NO_FATAL_FAILURE(PressKeys("ctrl+w"));
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return !FindVisibleWindow("^clip\\.mp4$", &preview); }, kProgramWaitMs))
+      << "Ctrl+W closes the preview";
+  ASSERT_NO_FATAL_FAILURE(OpenThePreviewByThePanesMenu(icon, &preview));
+  EXPECT_EQ(before.width, preview.width)
+      << "the pane's menu opens the preview at the screen's width";
+  EXPECT_EQ(before.height, preview.height)
+      << "the pane's menu opens the preview at the screen's height";
 }
 
 }  // namespace

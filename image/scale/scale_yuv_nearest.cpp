@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/effects/vector_clones.h"
 #include "image/buffer/image_buffer.h"
 #include "image/convert/convert_planes.h"
 #include "image/convert/packed_pixel.h"
@@ -14,20 +15,34 @@
 
 namespace {
 
-// One output row from the luma, U and V samples it shows (gathered side by side): the same
-// arithmetic as the conversion's kernels, with the clamp as min/max so that the loop vectorises.
+constexpr bool FitsInt16(int32_t v) {
+  return v >= INT16_MIN && v <= INT16_MAX;
+}
+
+// One output row from the luma, U and V samples it shows (gathered side by side): the arithmetic
+// of the conversion's kernels (LumaTerm and ChromaTermsFor) to the bit, with the clamp as min/max
+// so that the loop vectorises. Every product is of two 16-bit factors (a sample, or a sample less
+// 128, and a coefficient), written so, so that the vectoriser multiplies 16-bit lanes into 32-bit
+// results rather than building 32-bit multiplies from narrower ones; the processor's AVX2 copy
+// takes twice as many pixels a step.
 template <const YuvCoefficients& K>
-void ConvertGatheredRow(const uint8_t* y,
-                        const uint8_t* u,
-                        const uint8_t* v,
-                        size_t n,
-                        uint8_t* out) {
+TARVEL_EXACT_VECTOR_CLONES void ConvertGatheredRow(const uint8_t* y,
+                                                   const uint8_t* u,
+                                                   const uint8_t* v,
+                                                   size_t n,
+                                                   uint8_t* out) {
+  static_assert(FitsInt16(K.lumaScale) && FitsInt16(K.rV) && FitsInt16(K.gU) && FitsInt16(K.gV) &&
+                FitsInt16(K.bU));
+  constexpr int32_t kLumaScale = int16_t(K.lumaScale);
+  constexpr int32_t kRv = int16_t(K.rV), kGu = int16_t(K.gU), kGv = int16_t(K.gV);
+  constexpr int32_t kBu = int16_t(K.bU);
   for (size_t i = 0; i < n; ++i) {
-    const int32_t luma = LumaTerm(K, y[i]);
-    const ChromaTerms chroma = ChromaTermsFor(K, u[i], v[i]);
-    const uint32_t r = uint32_t(std::clamp((luma + chroma.r) >> 10, 0, 255));
-    const uint32_t g = uint32_t(std::clamp((luma + chroma.g) >> 10, 0, 255));
-    const uint32_t b = uint32_t(std::clamp((luma + chroma.b) >> 10, 0, 255));
+    const int16_t cu = int16_t(int16_t(u[i]) - 128);
+    const int16_t cv = int16_t(int16_t(v[i]) - 128);
+    const int32_t luma = kLumaScale * int16_t(y[i]) + K.lumaAdd;
+    const uint32_t r = uint32_t(std::clamp((luma + kRv * cv) >> 10, 0, 255));
+    const uint32_t g = uint32_t(std::clamp((luma + kGu * cu + kGv * cv) >> 10, 0, 255));
+    const uint32_t b = uint32_t(std::clamp((luma + kBu * cu) >> 10, 0, 255));
     StoreWord32(out + i * 4, b | g << 8 | r << 16 | 0xffu << 24);
   }
 }

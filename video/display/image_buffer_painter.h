@@ -69,10 +69,14 @@ class LImageBufferPainter : public LThreadQueuedNotify {
     LAutoLock hold(painterLock);
     if (!newFrame)
       return false;
+    // The pictures `shown` and `source` held become the spares.
     shown.MoveOrConvertFrom(next);
+    spare.MoveOrConvertFrom(next);
     next.MakeEmpty();
-    if (source)
+    if (source) {
       source->MoveOrConvertFrom(nextSource);
+      spareSource.MoveOrConvertFrom(nextSource);
+    }
     nextSource.MakeEmpty();
     newFrame = false;
     painting_ = true;
@@ -94,11 +98,16 @@ class LImageBufferPainter : public LThreadQueuedNotify {
     newFrame = true;
   }
 
-  LLockObject painterLock;  // guards next, nextSource and newFrame
+  LLockObject painterLock;  // guards next, nextSource, the spares and newFrame
   LImageBuffer next;
   // The decoded picture that `next` was scaled from for the size the control had, kept so that a
   // control of another size can be fitted from it again; empty when `next` is that picture.
   LImageBuffer nextSource;
+  // The pictures the main thread last stopped showing (a frame and the decoded picture it was
+  // scaled from), handed back for the next frames to be made in: their memory is made once, not
+  // for every frame. Empty until a frame replaces another.
+  LImageBuffer spare;
+  LImageBuffer spareSource;
   bool newFrame = false;
 
  private:

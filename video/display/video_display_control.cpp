@@ -124,9 +124,15 @@ bool TVVideoDisplayControl::PresentFrame(LImageBuffer& frame) {
     }
     // A 4:2:0 picture is converted here, off the window's thread, at the size the control shows
     // it (when the control has been painted, so its size is known), and kept as it is for a later
-    // fit to another size; other pictures become BGRA at their own size.
+    // fit to another size; other pictures become BGRA at their own size. Both are made in the
+    // buffers of the pictures painted before.
     LImageBuffer converted;
     LImageBuffer source;
+    {
+      LAutoLock hold(painterLock);
+      converted.MoveOrConvertFrom(spare);
+      source.MoveOrConvertFrom(spareSource);
+    }
     const uint64_t area = paintedSize_.load(std::memory_order_relaxed);
     int64_t w = 0, h = 0;
     DisplayShape(format, &w, &h);
@@ -138,6 +144,7 @@ bool TVVideoDisplayControl::PresentFrame(LImageBuffer& frame) {
           !source.CopyFrom(frame))
         return false;
     } else {
+      source.MakeEmpty();  // the converted picture is its own source
       LImageFormat bgra = LImageFormat::Make(kImageFormatBgra32, format.width, format.height);
       bgra.aspect = ReducedAspect(format.aspect);
       if (!converted.AllocateStore(bgra, 0, 0, 0) || !converted.ConvertFrom(frame))

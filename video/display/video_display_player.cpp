@@ -17,8 +17,8 @@
 
 namespace {
 
-// The longest real sleep of one wait step: on the virtual clock time passes only when a test
-// moves it, so the wait looks at the clock this often.
+// The shortest sleep of a wait for a frame's time, and the step at which a wait looks at a run
+// loop clock that stood still through a sleep (a test's virtual clock, which only the test moves).
 constexpr int64_t kClockPollMs = 2;
 // How often a wind's picture looks where its sound is.
 constexpr int kKeyFramePollMs = 10;
@@ -61,7 +61,7 @@ void TVVideoDisplayPlayer::Hand(const std::function<void(Job&)>& change) {
     change(job_);
     job_.clock = soundClock_;
     job_.keyFramesOnly = keyFramesOnly_;
-    newWork_ = true;
+    MarkNewWork();
     if (threadBusy_)
       return;  // the running thread takes it
     threadBusy_ = true;
@@ -138,7 +138,7 @@ void TVVideoDisplayPlayer::Stop() {
 void TVVideoDisplayPlayer::Pause() {
   if (!playing_.exchange(false))
     return;
-  newWork_ = true;  // the thread leaves its frames
+  MarkNewWork();  // the thread leaves its frames
   if (flavour_ == Flavour::kWindow || SoundValid()) {
     // The sound stops with the picture; a still asked for before the pause is still shown.
     RequestStop();
@@ -205,6 +205,7 @@ void TVVideoDisplayPlayer::ShowFrameAt(int64_t ms) {
 bool TVVideoDisplayPlayer::TakeJob(int64_t* moveToMs, bool* play) {
   LAutoLock hold(jobLock_);
   newWork_ = false;
+  workSignal_.Reset();
   if (job_.newSource) {
     DropPending();
     handedMs_ = -1;
@@ -301,7 +302,12 @@ void TVVideoDisplayPlayer::HandSource(const LVideoSource& source) {
   job_.source = source;
   job_.newSource = true;
   job_.stillMs = -1;
+  MarkNewWork();
+}
+
+void TVVideoDisplayPlayer::MarkNewWork() {
   newWork_ = true;
+  workSignal_.Set();
 }
 
 void TVVideoDisplayPlayer::ResumeWork() {
@@ -353,7 +359,7 @@ void TVVideoDisplayPlayer::ClearSoundSource() {
 }
 
 void TVVideoDisplayPlayer::OnNotifyReset() {
-  notify_ = this;
+  SetNotify(nullptr);
   Stop();
 }
 
@@ -373,12 +379,16 @@ void TVVideoDisplayPlayer::OnNotify() {
 
 void TVVideoDisplayPlayer::PostPosition(int64_t ms) {
   position_ = ms;
-  Post();
+  if (positionHeard_.load())
+    Post();
 }
 
 bool TVVideoDisplayPlayer::WaitStop(int64_t ms, int32_t rateHz, int64_t dueMs) {
   runloop::Loop& loop = runloop::Main();
   const int64_t deadline = loop.NowMs() + ms;
+  int64_t lookedAtMs = -1;  // the run loop's time at the last look, -1 before the first
+  int64_t heardThenMs = 0;
+  bool heardThen = false;
   for (;;) {
     if (IsCancelled())
       return true;
@@ -387,12 +397,42 @@ bool TVVideoDisplayPlayer::WaitStop(int64_t ms, int32_t rateHz, int64_t dueMs) {
     if (left <= 0)
       return false;
     int64_t heardMs = 0;
-    if (SoundMs(rateHz, &heardMs) && heardMs >= dueMs)
+    const bool heard = SoundMs(rateHz, &heardMs);
+    if (heard && heardMs >= dueMs)
       return false;
+    // Every wake-up costs the machine a switch of threads, so the wait sleeps as far towards the
+    // frame's time as the clocks can be trusted: through the whole distance once both kept pace
+    // with each other since the last look, else half of it, so that a sound clock that moves in
+    // a device's steps is looked at again before its next step is slept through. A run loop clock
+    // that stood still through a sleep is a test's and is looked at every kClockPollMs.
+    const int64_t distance = heard ? std::min(left, dueMs - heardMs) : left;
+    int64_t step = distance / 2;
+    if (lookedAtMs >= 0 && now == lookedAtMs)
+      step = kClockPollMs;
+    else if (lookedAtMs >= 0 && heard == heardThen &&
+             (!heard || std::abs((heardMs - heardThenMs) - (now - lookedAtMs)) <= kClockPollMs))
+      step = distance;
+    lookedAtMs = now;
+    heardThenMs = heardMs;
+    heardThen = heard;
     waitingAtMs_ = now;
-    if (Sleep(static_cast<int>(std::min(left, kClockPollMs))))
+    if (Doze(std::min(left, std::max(step, kClockPollMs))))
       return true;
   }
+}
+
+bool TVVideoDisplayPlayer::Doze(int64_t ms) {
+  const int woken = WaitFd(workSignal_, static_cast<int>(ms));
+  if (woken == kWaitCancelled)
+    return true;
+  if (woken != kWaitReady)
+    return false;
+  if (newWork_.load())
+    return true;
+  // Set for work the thread has taken since (the hand-over and TakeJob crossed): the next doze
+  // would wake at once again.
+  workSignal_.Reset();
+  return false;
 }
 
 void TVVideoDisplayPlayer::StartPausedSound() {

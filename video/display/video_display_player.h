@@ -9,6 +9,7 @@
 #include "audio/playback/sound_player_template.h"
 #include "audio/stream/sound_source.h"
 #include "core/threads/lock_object.h"
+#include "core/threads/signal_object.h"
 #include "core/threads/thread.h"
 #include "core/threads/thread_queued_notify.h"
 #include "video/source/video_frame.h"
@@ -103,7 +104,10 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   // Back to the default notify target, and stopped.
   void OnNotifyReset();
   // Null: the player's own target, which does nothing.
-  void SetNotify(LVideoNotify* target) { notify_ = target ? target : this; }
+  void SetNotify(LVideoNotify* target) {
+    notify_ = target ? target : this;
+    positionHeard_ = notify_ != this;
+  }
 
   int64_t GetPosition() const { return position_.load(); }
   const LVideoSource& GetVideoSource() const { return videoSource_; }
@@ -181,6 +185,11 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   // may move while the run loop's does not, and the other way round. True when a stop was
   // requested.
   bool WaitStop(int64_t ms, int32_t rateHz, int64_t dueMs);
+  // Sleeps up to `ms`, woken early by a stop or by work handed over; true when either came
+  // (thread).
+  bool Doze(int64_t ms);
+  // Tells the thread that work was handed over, and wakes it from a doze.
+  void MarkNewWork();
   // Before the frame at `frameMs` is handed over: while the pane has not painted the frame before
   // it, waits until it has, or until the pane falls a whole frame behind: the frame is late by its
   // span and the pane has held unpainted frames for that span of the run loop's time since
@@ -207,6 +216,7 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   Job job_;                  // guarded by jobLock_
   bool threadBusy_ = false;  // guarded by jobLock_: a thread runs and has not yet decided to end
   std::atomic<bool> newWork_{false};
+  LSignalObject workSignal_;  // set with newWork_, reset by the thread as it takes the work
   std::atomic<bool> playing_{false};
   LVideoSource threadVideo_;  // the thread's
   SoundClock threadClock_;    // the thread's
@@ -216,6 +226,9 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   int64_t handedMs_ = -1;  // the thread's: the time of its source's frame it handed the pane last
   std::atomic<int64_t> position_{0};
   LVideoNotify* notify_ = this;
+  // Whether a target other than the player's own hears the position: the main window's pane has
+  // none, and its thread does not wake the main thread for each position then.
+  std::atomic<bool> positionHeard_{false};
   std::atomic<bool> ended_{false};
   std::atomic<int64_t> waitingAtMs_{-1};
   std::atomic<bool> waitingForPaint_{false};

@@ -49,7 +49,9 @@ class UndockLinkControl : public TVVideoDisplayControl {
   int LabelShowCount() const { return labelShows_; }
 
  protected:
-  bool ComposesOffscreen() const override { return true; }
+  // The icon is composed above the picture off screen; without the feature there is nothing to
+  // compose, and the picture is drawn as it is (a copy of each frame less).
+  bool ComposesOffscreen() const override { return FeatureOn(); }
   void DrawOverlay(LPaintContext& context, int width, int height) override;
 
  private:

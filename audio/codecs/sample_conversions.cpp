@@ -3,8 +3,8 @@
 #include <bit>
 #include <cstring>
 
-#include "audio/effects/vector_clones.h"
 #include "audio/formats/pcm_format.h"
+#include "core/system/vector_clones.h"
 
 // Integer samples are stored by copying them in the machine's order.
 static_assert(std::endian::native == std::endian::little);

@@ -4,7 +4,7 @@
 #include <numbers>
 #include <utility>
 
-#include "audio/effects/vector_clones.h"
+#include "core/system/vector_clones.h"
 
 namespace {
 

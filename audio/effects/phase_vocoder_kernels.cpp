@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "audio/effects/fast_trig.h"
-#include "audio/effects/vector_clones.h"
+#include "core/system/vector_clones.h"
 
 namespace phase_vocoder {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "audio/effects/vector_clones.h"
+#include "core/system/vector_clones.h"
 
 namespace resample_kernels {
 namespace {

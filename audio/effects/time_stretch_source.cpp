@@ -4,7 +4,7 @@
 #include "audio/effects/fft_window.h"
 #include "audio/effects/phase_vocoder_kernels.h"
 #include "audio/effects/stage_input.h"
-#include "audio/effects/vector_clones.h"
+#include "core/system/vector_clones.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "audio/effects/vector_clones.h"
+#include "core/system/vector_clones.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "audio/effects/vector_clones.h"
 #include "audio/formats/g711.h"
+#include "core/system/vector_clones.h"
 
 namespace {
 

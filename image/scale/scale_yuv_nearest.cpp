@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/effects/vector_clones.h"
+#include "core/system/vector_clones.h"
 #include "image/buffer/image_buffer.h"
 #include "image/convert/convert_planes.h"
 #include "image/convert/packed_pixel.h"

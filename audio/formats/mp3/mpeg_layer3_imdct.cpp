@@ -1,8 +1,8 @@
 #include "audio/formats/mp3/mpeg_layer3_imdct.h"
 
-#include "audio/effects/vector_clones.h"
 #include "audio/formats/mp3/mpeg_layer3_clones.h"
 #include "audio/formats/mp3/mpeg_layer3_side_info.h"
+#include "core/system/vector_clones.h"
 
 namespace {
 

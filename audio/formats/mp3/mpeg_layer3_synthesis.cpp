@@ -4,7 +4,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "audio/effects/vector_clones.h"
+#include "core/system/vector_clones.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 // opens that title's menu as usual, and the program goes on answering. The strip's menus open
 // from the keyboard (F10, Ctrl+F2, Alt and a title's letter, Alt alone), Left and Right move along
 // the strip, and while a menu is open every key goes to it: the list of dictations stays as it
-// was, wherever the keyboard focus went, and the menu closes when its window is minimised.
+// was, wherever the keyboard focus went and whoever unmapped the menu's window for a while, and
+// the menu closes when its window is minimised.
 
 // gtest names things that Xlib, which the measures bring in, defines as macros: it comes first.
 #include <gtest/gtest.h>
@@ -340,6 +341,15 @@ class OtherClient {
     XSync(display_, False);
     return result == AlreadyGrabbed;
   }
+  // Whether another client holds the keyboard grabbed, as above.
+  bool KeyboardHeldElsewhere() {
+    const int result =
+        XGrabKeyboard(display_, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (result == GrabSuccess)
+      XUngrabKeyboard(display_, CurrentTime);
+    XSync(display_, False);
+    return result == AlreadyGrabbed;
+  }
 
  private:
   Display* display_;
@@ -381,6 +391,45 @@ TEST_P(X11PopupMenuProgramTest, AnOpenMenuClosesOnEscapeWhereverTheFocusIsAndWit
   ASSERT_TRUE(Xdotool({"windowminimize", mainId.substr(0, mainId.find('\n'))}));
   EXPECT_TRUE(RunLoopUntil([&] { return MenuGone(opened); }, kAnswerMs))
       << "the menu stayed open over its minimised window";
+}
+
+// The X server ends a keyboard grab whose window stops being viewable. Here another client unmaps
+// the open menu's window (and maps it again, or leaves it unmapped) while the keyboard focus is
+// on a window of its own: the menu is back on the screen, holds the keyboard again, and Escape,
+// which only that grab brings to the program, closes it.
+TEST_P(X11PopupMenuProgramTest, AnOpenMenuTakesTheKeyboardAgainWhenItsWindowWasUnmapped) {
+  OtherClient elsewhere;
+  ASSERT_NE(elsewhere.XDisplay(), nullptr);
+  struct Way {
+    const char* what;
+    bool mapsAgain;
+  };
+  const Way ways[] = {
+      {"the menu's window unmapped and mapped again by another client", true},
+      {"the menu's window unmapped by another client", false},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    const std::set<std::string> before = ShownMenus();
+    ASSERT_TRUE(tarvel::test::ClickAtRootPixel(main_.x + kFileX, main_.y + kFileY));
+    const std::string opened = WaitForNewMenu(before, kAnswerMs);
+    ASSERT_FALSE(opened.empty()) << "a click on File opened no menu";
+    ASSERT_TRUE(RunLoopUntil([&] { return elsewhere.KeyboardHeldElsewhere(); }, kAnswerMs))
+        << "the open menu does not hold the keyboard";
+    elsewhere.TakeFocus();
+    const ::Window menu = std::stoul(opened);
+    XUnmapWindow(elsewhere.XDisplay(), menu);
+    if (way.mapsAgain)
+      XMapWindow(elsewhere.XDisplay(), menu);
+    XSync(elsewhere.XDisplay(), False);
+    ASSERT_TRUE(RunLoopUntil([&] { return ShownMenus().count(opened) == 1; }, kAnswerMs))
+        << "the open menu did not come back on the screen";
+    ASSERT_TRUE(RunLoopUntil([&] { return elsewhere.KeyboardHeldElsewhere(); }, kAnswerMs))
+        << "the open menu did not take the keyboard again";
+    ASSERT_TRUE(Xdotool({"key", "Escape"}));
+    ASSERT_TRUE(RunLoopUntil([&] { return MenuGone(opened); }, kAnswerMs))
+        << "Escape left the menu open";
+  }
 }
 
 // Alt held while the window manager drags the window (its Alt+drag takes the press) is no tap of

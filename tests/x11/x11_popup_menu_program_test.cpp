@@ -463,6 +463,11 @@ TEST_P(X11PopupMenuProgramTest, AltHeldThroughTheWindowManagersDragOpensNoMenu) 
   ASSERT_TRUE(Xdotool({"mouseup", "1", "keyup", "Alt_L"}));
   ASSERT_TRUE(grabbed) << "openbox did not take the pointer for its Alt+drag";
   ASSERT_TRUE(dragged) << "openbox's Alt+drag did not move the window";
+  // Openbox holds the pointer and the keyboard for its move until it has read the release (a key
+  // before that goes to the move, not to the program).
+  ASSERT_TRUE(RunLoopUntil(
+      [&] { return !probe.PointerHeldElsewhere() && !probe.KeyboardHeldElsewhere(); }, kWaitMs))
+      << "openbox kept the pointer or the keyboard after its move";
   ASSERT_TRUE(Xdotool({"key", "Down"}));
   // The selected row's place in the window, which the drag moved.
   EXPECT_TRUE(RunLoopUntil(

@@ -13,6 +13,7 @@
 
 #include "tests/x11/x11_program_measures.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -55,6 +56,22 @@ std::string WaitForNewMenu(const std::set<std::string>& before, int timeoutMs) {
       },
       timeoutMs);
   return opened;
+}
+
+// The pop-up windows (menus and tips) shown now that `before` did not show, with their places, for
+// a failure's message.
+std::string NewMenusReport(const std::set<std::string>& before) {
+  std::string report = "pop-up windows besides those before:";
+  for (const std::string& id : ShownMenus())
+    if (!before.count(id))
+      report += " " + id + " (" + RunProgram({"xdotool", "getwindowgeometry", id}).output + ")";
+  return report;
+}
+
+// Whether every pop-up window shown now was shown before (one of those may have gone since).
+bool NoMenuBesides(const std::set<std::string>& before) {
+  const std::set<std::string> now = ShownMenus();
+  return std::includes(before.begin(), before.end(), now.begin(), now.end());
 }
 
 bool MenuGone(const std::string& id) {
@@ -128,6 +145,14 @@ class X11PopupMenuProgramTest : public ::testing::TestWithParam<bool> {
     ASSERT_TRUE(
         RunLoopUntil([&] { return tarvel::test::FindVisibleWindow(kMainWindow, &main_); }, kWaitMs))
         << "the main window is no longer shown; " << tarvel::test::KeyboardFocusReport();
+    // The pointer waits on the desktop, where it rests over no view of the program: a tip that
+    // showed where an earlier test left it goes, and none comes to cover the list or to count
+    // among the menus that open and close.
+    const gfx::Point desktop = Desktop();
+    ASSERT_TRUE(Xdotool({"mousemove", std::to_string(static_cast<int>(desktop.x)),
+                         std::to_string(static_cast<int>(desktop.y))}));
+    ASSERT_TRUE(RunLoopUntil([] { return ShownMenus().empty(); }, kWaitMs))
+        << "a tip stayed after the pointer left the window; " << NewMenusReport({});
   }
 
   // Clicks the template button until its menu shows (the button is enabled once the dictation has
@@ -297,8 +322,11 @@ TEST_P(X11PopupMenuProgramTest, TheKeyboardOpensTheStripsMenusAndTheOpenMenuTake
       EXPECT_EQ(LeftOfWindow(shown), left) << "Left went back to the menu before";
     }
     ASSERT_TRUE(Xdotool({"key", "Escape"}));
-    EXPECT_TRUE(RunLoopUntil([&] { return ShownMenus() == before; }, kAnswerMs))
-        << "Escape left the menu open";
+    if (!RunLoopUntil([&] { return NoMenuBesides(before); }, kAnswerMs)) {
+      ADD_FAILURE() << "Escape left the menu open; " << NewMenusReport(before) << "; "
+                    << tarvel::test::KeyboardFocusReport();
+      tarvel::test::SaveScreenshot("menu-left-open.png");
+    }
     ASSERT_TRUE(tarvel::test::WaitForStillPicture());
     EXPECT_EQ(SelectedRowTop(), selectedBefore) << "the list's selection moved";
   }
@@ -476,8 +504,11 @@ TEST_P(X11PopupMenuProgramTest, AltHeldThroughTheWindowManagersDragOpensNoMenu) 
                SelectedRowTop() - now.y != selectedBefore - from.y;
       },
       kAnswerMs))
-      << "the list did not take Down after Alt's release";
-  EXPECT_EQ(before, ShownMenus()) << "Alt's release after the drag opened a menu";
+      << "the list did not take Down after Alt's release; the selected row at " << SelectedRowTop()
+      << " in a window at " << now.y << ", before at " << selectedBefore << " in one at " << from.y
+      << "; " << NewMenusReport(before) << "; " << tarvel::test::KeyboardFocusReport();
+  EXPECT_TRUE(NoMenuBesides(before))
+      << "Alt's release after the drag opened a menu; " << NewMenusReport(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers,

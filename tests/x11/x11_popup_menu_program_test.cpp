@@ -307,9 +307,12 @@ TEST_P(X11PopupMenuProgramTest, TheKeyboardOpensTheStripsMenusAndTheOpenMenuTake
     ASSERT_TRUE(Xdotool({"key", "Down", "Down", "Up"}));
     // Right moves on to the next title's menu, Left back.
     ASSERT_TRUE(Xdotool({"key", "Right"}));
-    const std::string next = WaitForNewMenu(before, kAnswerMs);
+    // A menu besides the one open (which may stand until the program has read the key).
+    std::set<std::string> beforeRight = before;
+    beforeRight.insert(opened);
+    const std::string next = WaitForNewMenu(beforeRight, kAnswerMs);
     std::string shown = next;
-    if (next == opened || next.empty()) {
+    if (next.empty()) {
       ADD_FAILURE() << "Right did not move on to the next menu";
     } else {
       EXPECT_GT(LeftOfWindow(next), left) << "the next title's menu";

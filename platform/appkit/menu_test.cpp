@@ -13,9 +13,11 @@
 #include "platform/appkit/panel.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/system_colors.h"
+#include "platform/appkit/tool_tip_controller.h"
 #include "platform/appkit/utf8.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/testing_views.h"
 
 namespace appkit {
@@ -389,6 +391,30 @@ TEST_F(MenuTrackingTest, PointerOpensSubmenusChoosesOnReleaseAndAPressOutsideDis
   }));
   EXPECT_TRUE(chosen_.empty());
   EXPECT_EQ(view_->Count(EventType::kLeftMouseDown), 0);
+}
+
+// The pointer came to rest over a view with a tip just before a menu opened (a press on the menu
+// strip, or the key that opens a menu, reaches nothing that ends the rest): no tip shows over the
+// open menu, nor after it closed, where nothing would take it away before the pointer moves.
+TEST_F(MenuTrackingTest, ARestBegunBeforeTheMenuOpenedShowsNoTip) {
+  ScopedRestore clock = runloop::Main().UseVirtualClockForTesting();
+  view_->SetToolTip("Notes");
+  PostMouseMove(*window_, WindowPointFromTopLeft(*window_, {20, 20}));
+  runloop::Main().RunUntilIdle();
+  bool tipOverTheMenu = false;
+  EXPECT_FALSE(PopUp([&] {
+    runloop::Main().AdvanceClockForTesting(ToolTipController::kToolTipDelayMs);
+    // After the pass that fires the rest's timer.
+    runloop::Main().Post([&] {
+      runloop::Main().Post(
+          [&] { tipOverTheMenu = ToolTipController::Shared().ShownPanel() != nullptr; });
+    });
+  }));
+  EXPECT_FALSE(tipOverTheMenu) << "a tip showed over the open menu";
+  runloop::Main().AdvanceClockForTesting(ToolTipController::kToolTipDelayMs);
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ(ToolTipController::Shared().ShownPanel(), nullptr) << "a tip showed after the menu";
+  ToolTipController::Shared().Hide();
 }
 
 TEST_F(MenuTest, ItemsAndSubmenusKeepTheirLinks) {

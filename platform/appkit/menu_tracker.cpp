@@ -10,6 +10,7 @@
 #include "platform/appkit/panel.h"
 #include "platform/appkit/presenter.h"
 #include "platform/appkit/screen.h"
+#include "platform/appkit/tool_tip_controller.h"
 #include "platform/runloop/run_loop.h"
 
 namespace appkit {
@@ -83,6 +84,10 @@ std::shared_ptr<MenuItem> MenuTracker::Track(Menu& menu, gfx::Point screenTopLef
       app.AddGlobalMonitor(kLeftMouseDownMask | kRightMouseDownMask | kOtherMouseDownMask,
                            [&tracker](const Event&) { tracker.Finish(nullptr); });
   const int grabbedBefore = WindowNumberOf(WindowGrabbingPointerForGlobalEvents());
+  // No tip stands over the menu, nor shows after it for a rest that began before it: a press on the
+  // menu strip, or a key that opens a menu, reaches nothing that ends the rest, and such a tip
+  // would stay until the pointer next moves.
+  ToolTipController::Shared().Hide();
   tracker.Open(menu, screenTopLeft);
   GrabPointerForGlobalEvents(tracker.levels_[0].window.get());
   // Every key goes to the menu wherever the focus is (a window manager's own window, another

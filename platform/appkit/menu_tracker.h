@@ -24,7 +24,8 @@ class Panel;
 // of its own, with its delegate told around the opening like the top menu's. While the tracking
 // runs it sees every mouse and key event first (a local monitor ahead of all others) and takes
 // them; the keyboard is grabbed for it, so its keys come wherever the focus is. The menus close
-// when the window they were opened over (the key window) is miniaturised, hidden or closed.
+// when the window they were opened over (the key window) is miniaturised, hidden or closed. A
+// tooltip shown or about to show when the tracking starts is taken away.
 // Headless the nested run ends once the queued events are used up (the menu is then dismissed).
 // One tracking at a time; main thread.
 class MenuTracker {

@@ -88,6 +88,7 @@ void X11Presenter::Register(X11Window& window) {
 
 void X11Presenter::Unregister(X11Window& window) {
   WindowLeavesScreen(window);
+  GrabWindowUnviewable(window.XId());
   byXId_.erase(window.XId());
   input_->Forget(window);
   if (focused_ == window.XId())
@@ -239,6 +240,28 @@ void X11Presenter::UpdateKeyboardGrab() {
         UpdateKeyboardGrab();
     });
   }
+}
+
+void X11Presenter::GrabWindowUnviewable(::Window xid) {
+  // The server ends a grab whose window is no longer viewable; the grab is taken again once the
+  // window is mapped (HandleEvent, SyncAll) while it is still wanted.
+  if (xid == grabbed_) {
+    grabbed_ = 0;
+    outsidePressHeld_ = false;
+  }
+  if (xid == keyboardGrabbed_)
+    keyboardGrabbed_ = 0;
+}
+
+void X11Presenter::KeyboardGrabEnded(const X11Window& window) {
+  if (window.XId() != keyboardGrabbed_)
+    return;
+  // The server tells of every end of our keyboard grab, whatever ended it: taken again at once
+  // while it is wanted. A report that comes late, after the grab was taken again, only asks the
+  // server once more for a grab this client holds already.
+  keyboardGrabbed_ = 0;
+  if (keyboardGrabWanted_)
+    UpdateKeyboardGrab();
 }
 
 bool X11Presenter::HandleOutsidePointer(const XEvent& event) {
@@ -407,6 +430,8 @@ bool X11Presenter::HandleEvent(XEvent& event) {
     return false;
   if (grabbed_ && event.xany.window == grabbed_ && HandleOutsidePointer(event))
     return true;
+  if (event.type == UnmapNotify && event.xunmap.window == event.xunmap.event)
+    GrabWindowUnviewable(event.xunmap.window);
   if (event.type == MapNotify && grabWanted_ && !grabbed_)
     UpdatePointerGrab();
   if (event.type == MapNotify && keyboardGrabWanted_ && !keyboardGrabbed_)
@@ -455,8 +480,11 @@ bool X11Presenter::HandleEvent(XEvent& event) {
 
 void X11Presenter::HandleFocus(X11Window& window, const XFocusChangeEvent& event) {
   // Keyboard grabs (a hot key held, a menu of another client) move no focus.
-  if (event.mode == NotifyGrab || event.mode == NotifyUngrab)
+  if (event.mode == NotifyGrab || event.mode == NotifyUngrab) {
+    if (event.type == FocusOut && event.mode == NotifyUngrab)
+      KeyboardGrabEnded(window);
     return;
+  }
   if (event.detail == NotifyPointer || event.detail == NotifyInferior)
     return;
   input_->ForgetKeys();

@@ -22,7 +22,8 @@ namespace appkit {
 // and feeds the server's input, screens, keyboard and clipboard back into the model. Changes the
 // model reports are gathered and applied once per run-loop pass. Global event monitors fire
 // only while the pointer is grabbed for them (GrabPointerForGlobalEvents): a press outside our
-// windows then reaches them as a global event.
+// windows then reaches them as a global event. That grab and a menu's keyboard grab are held for
+// as long as they are wanted: one that the server ends (its window unmapped) is taken again.
 // Started once by the program (headless stays when it is not); it then lives as long as the
 // process. Main thread.
 class X11Presenter : public Presenter {
@@ -85,6 +86,11 @@ class X11Presenter : public Presenter {
   void UpdatePointerGrab();
   // Takes or gives up the keyboard grab as keyboardGrabWanted_ asks (once the window is shown).
   void UpdateKeyboardGrab();
+  // The window was unmapped or destroyed: a grab it held is gone.
+  void GrabWindowUnviewable(::Window xid);
+  // The server reported that the keyboard grab left the window (FocusOut, NotifyUngrab): however
+  // it ended (the window unmapped, for one), our grab is no longer held there.
+  void KeyboardGrabEnded(const X11Window& window);
   // A pointer event the grab brought from outside our windows: a press goes to the global
   // monitors, and that press's drags and release to nobody. False for our windows' own events.
   bool HandleOutsidePointer(const XEvent& event);

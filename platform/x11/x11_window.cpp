@@ -568,6 +568,12 @@ bool X11Window::HandleEvent(XEvent& event) {
       viewable_ = false;
       if (sharedImage_)
         sharedImage_->Release();  // a hidden window keeps no picture; the next paint makes one
+      // No window manager maps or unmaps an override-redirect window (a menu, a tip): one that the
+      // model still shows was unmapped by another client, and goes back on the screen.
+      if (overrideRedirect_ && mapRequested_) {
+        mapRequested_ = false;
+        presenter_.ScheduleSync();
+      }
       return true;
     case ReparentNotify:
       reparented_ = event.xreparent.parent != c.Root();

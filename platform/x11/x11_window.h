@@ -22,7 +22,8 @@ class X11SharedImage;
 // model's drawn content below. It carries the properties a
 // window manager reads (class, names, protocols, _MOTIF_WM_HINTS without decorations, size
 // hints, type, WM_TRANSIENT_FOR for child windows, _NET_WM_STATE for full screen, maximised,
-// minimised, above and modal); windows at the pop-up menu level are override-redirect; a window
+// minimised, above and modal); windows at the pop-up menu level are override-redirect (and mapped
+// again when another client unmaps one the model shows); a window
 // that is not opaque is made on a visual with alpha when there is one (transparent while a
 // compositing manager runs, on the window background otherwise), and one that ignores mouse events
 // gets an empty input shape. Sync() brings the

@@ -5,13 +5,15 @@
 // opens that title's menu as usual, and the program goes on answering. The strip's menus open
 // from the keyboard (F10, Ctrl+F2, Alt and a title's letter, Alt alone), Left and Right move along
 // the strip, and while a menu is open every key goes to it: the list of dictations stays as it
-// was, wherever the keyboard focus went, and the menu closes when its window is minimised.
+// was, wherever the keyboard focus went and whoever unmapped the menu's window for a while, and
+// the menu closes when its window is minimised.
 
 // gtest names things that Xlib, which the measures bring in, defines as macros: it comes first.
 #include <gtest/gtest.h>
 
 #include "tests/x11/x11_program_measures.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -54,6 +56,22 @@ std::string WaitForNewMenu(const std::set<std::string>& before, int timeoutMs) {
       },
       timeoutMs);
   return opened;
+}
+
+// The pop-up windows (menus and tips) shown now that `before` did not show, with their places, for
+// a failure's message.
+std::string NewMenusReport(const std::set<std::string>& before) {
+  std::string report = "pop-up windows besides those before:";
+  for (const std::string& id : ShownMenus())
+    if (!before.count(id))
+      report += " " + id + " (" + RunProgram({"xdotool", "getwindowgeometry", id}).output + ")";
+  return report;
+}
+
+// Whether every pop-up window shown now was shown before (one of those may have gone since).
+bool NoMenuBesides(const std::set<std::string>& before) {
+  const std::set<std::string> now = ShownMenus();
+  return std::includes(before.begin(), before.end(), now.begin(), now.end());
 }
 
 bool MenuGone(const std::string& id) {
@@ -127,6 +145,14 @@ class X11PopupMenuProgramTest : public ::testing::TestWithParam<bool> {
     ASSERT_TRUE(
         RunLoopUntil([&] { return tarvel::test::FindVisibleWindow(kMainWindow, &main_); }, kWaitMs))
         << "the main window is no longer shown; " << tarvel::test::KeyboardFocusReport();
+    // The pointer waits on the desktop, where it rests over no view of the program: a tip that
+    // showed where an earlier test left it goes, and none comes to cover the list or to count
+    // among the menus that open and close.
+    const gfx::Point desktop = Desktop();
+    ASSERT_TRUE(Xdotool({"mousemove", std::to_string(static_cast<int>(desktop.x)),
+                         std::to_string(static_cast<int>(desktop.y))}));
+    ASSERT_TRUE(RunLoopUntil([] { return ShownMenus().empty(); }, kWaitMs))
+        << "a tip stayed after the pointer left the window; " << NewMenusReport({});
   }
 
   // Clicks the template button until its menu shows (the button is enabled once the dictation has
@@ -281,9 +307,12 @@ TEST_P(X11PopupMenuProgramTest, TheKeyboardOpensTheStripsMenusAndTheOpenMenuTake
     ASSERT_TRUE(Xdotool({"key", "Down", "Down", "Up"}));
     // Right moves on to the next title's menu, Left back.
     ASSERT_TRUE(Xdotool({"key", "Right"}));
-    const std::string next = WaitForNewMenu(before, kAnswerMs);
+    // A menu besides the one open (which may stand until the program has read the key).
+    std::set<std::string> beforeRight = before;
+    beforeRight.insert(opened);
+    const std::string next = WaitForNewMenu(beforeRight, kAnswerMs);
     std::string shown = next;
-    if (next == opened || next.empty()) {
+    if (next.empty()) {
       ADD_FAILURE() << "Right did not move on to the next menu";
     } else {
       EXPECT_GT(LeftOfWindow(next), left) << "the next title's menu";
@@ -296,8 +325,11 @@ TEST_P(X11PopupMenuProgramTest, TheKeyboardOpensTheStripsMenusAndTheOpenMenuTake
       EXPECT_EQ(LeftOfWindow(shown), left) << "Left went back to the menu before";
     }
     ASSERT_TRUE(Xdotool({"key", "Escape"}));
-    EXPECT_TRUE(RunLoopUntil([&] { return ShownMenus() == before; }, kAnswerMs))
-        << "Escape left the menu open";
+    if (!RunLoopUntil([&] { return NoMenuBesides(before); }, kAnswerMs)) {
+      ADD_FAILURE() << "Escape left the menu open; " << NewMenusReport(before) << "; "
+                    << tarvel::test::KeyboardFocusReport();
+      tarvel::test::SaveScreenshot("menu-left-open.png");
+    }
     ASSERT_TRUE(tarvel::test::WaitForStillPicture());
     EXPECT_EQ(SelectedRowTop(), selectedBefore) << "the list's selection moved";
   }
@@ -337,6 +369,15 @@ class OtherClient {
                                     GrabModeAsync, None, None, CurrentTime);
     if (result == GrabSuccess)
       XUngrabPointer(display_, CurrentTime);
+    XSync(display_, False);
+    return result == AlreadyGrabbed;
+  }
+  // Whether another client holds the keyboard grabbed, as above.
+  bool KeyboardHeldElsewhere() {
+    const int result =
+        XGrabKeyboard(display_, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (result == GrabSuccess)
+      XUngrabKeyboard(display_, CurrentTime);
     XSync(display_, False);
     return result == AlreadyGrabbed;
   }
@@ -383,6 +424,45 @@ TEST_P(X11PopupMenuProgramTest, AnOpenMenuClosesOnEscapeWhereverTheFocusIsAndWit
       << "the menu stayed open over its minimised window";
 }
 
+// The X server ends a keyboard grab whose window stops being viewable. Here another client unmaps
+// the open menu's window (and maps it again, or leaves it unmapped) while the keyboard focus is
+// on a window of its own: the menu is back on the screen, holds the keyboard again, and Escape,
+// which only that grab brings to the program, closes it.
+TEST_P(X11PopupMenuProgramTest, AnOpenMenuTakesTheKeyboardAgainWhenItsWindowWasUnmapped) {
+  OtherClient elsewhere;
+  ASSERT_NE(elsewhere.XDisplay(), nullptr);
+  struct Way {
+    const char* what;
+    bool mapsAgain;
+  };
+  const Way ways[] = {
+      {"the menu's window unmapped and mapped again by another client", true},
+      {"the menu's window unmapped by another client", false},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    const std::set<std::string> before = ShownMenus();
+    ASSERT_TRUE(tarvel::test::ClickAtRootPixel(main_.x + kFileX, main_.y + kFileY));
+    const std::string opened = WaitForNewMenu(before, kAnswerMs);
+    ASSERT_FALSE(opened.empty()) << "a click on File opened no menu";
+    ASSERT_TRUE(RunLoopUntil([&] { return elsewhere.KeyboardHeldElsewhere(); }, kAnswerMs))
+        << "the open menu does not hold the keyboard";
+    elsewhere.TakeFocus();
+    const ::Window menu = std::stoul(opened);
+    XUnmapWindow(elsewhere.XDisplay(), menu);
+    if (way.mapsAgain)
+      XMapWindow(elsewhere.XDisplay(), menu);
+    XSync(elsewhere.XDisplay(), False);
+    ASSERT_TRUE(RunLoopUntil([&] { return ShownMenus().count(opened) == 1; }, kAnswerMs))
+        << "the open menu did not come back on the screen";
+    ASSERT_TRUE(RunLoopUntil([&] { return elsewhere.KeyboardHeldElsewhere(); }, kAnswerMs))
+        << "the open menu did not take the keyboard again";
+    ASSERT_TRUE(Xdotool({"key", "Escape"}));
+    ASSERT_TRUE(RunLoopUntil([&] { return MenuGone(opened); }, kAnswerMs))
+        << "Escape left the menu open";
+  }
+}
+
 // Alt held while the window manager drags the window (its Alt+drag takes the press) is no tap of
 // Alt alone: its release opens no menu, and the list takes the next key.
 TEST_P(X11PopupMenuProgramTest, AltHeldThroughTheWindowManagersDragOpensNoMenu) {
@@ -414,6 +494,11 @@ TEST_P(X11PopupMenuProgramTest, AltHeldThroughTheWindowManagersDragOpensNoMenu) 
   ASSERT_TRUE(Xdotool({"mouseup", "1", "keyup", "Alt_L"}));
   ASSERT_TRUE(grabbed) << "openbox did not take the pointer for its Alt+drag";
   ASSERT_TRUE(dragged) << "openbox's Alt+drag did not move the window";
+  // Openbox holds the pointer and the keyboard for its move until it has read the release (a key
+  // before that goes to the move, not to the program).
+  ASSERT_TRUE(RunLoopUntil(
+      [&] { return !probe.PointerHeldElsewhere() && !probe.KeyboardHeldElsewhere(); }, kWaitMs))
+      << "openbox kept the pointer or the keyboard after its move";
   ASSERT_TRUE(Xdotool({"key", "Down"}));
   // The selected row's place in the window, which the drag moved.
   EXPECT_TRUE(RunLoopUntil(
@@ -422,8 +507,11 @@ TEST_P(X11PopupMenuProgramTest, AltHeldThroughTheWindowManagersDragOpensNoMenu) 
                SelectedRowTop() - now.y != selectedBefore - from.y;
       },
       kAnswerMs))
-      << "the list did not take Down after Alt's release";
-  EXPECT_EQ(before, ShownMenus()) << "Alt's release after the drag opened a menu";
+      << "the list did not take Down after Alt's release; the selected row at " << SelectedRowTop()
+      << " in a window at " << now.y << ", before at " << selectedBefore << " in one at " << from.y
+      << "; " << NewMenusReport(before) << "; " << tarvel::test::KeyboardFocusReport();
+  EXPECT_TRUE(NoMenuBesides(before))
+      << "Alt's release after the drag opened a menu; " << NewMenusReport(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers,

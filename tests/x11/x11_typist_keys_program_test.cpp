@@ -721,8 +721,10 @@ TEST_P(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfT
   };
   auto windBack = [&](Picture picture) -> Wind {
     const bool video = picture != Picture::kNone;
-    // The clip is listed once the intake has taken it in. Both dictations are listed and loaded
-    // before a row is chosen: one that arrives later selects its row in the idle window.
+    // The clip is listed once the intake has taken it in. Both dictations are listed and loaded,
+    // and the window has taken in both loads' ends, before a row is chosen: one that arrives later
+    // selects its row in the idle window, and the record says "loadcomplete" before the window
+    // hears of its load's end.
     int row = -1;
     EXPECT_TRUE(RunLoopUntil(
         [&] {
@@ -739,10 +741,12 @@ TEST_P(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfT
             if (found < 0)
               found = r;
           }
-          return row >= 0 && otherRow >= 0 && allLoaded;
+          return row >= 0 && otherRow >= 0 && allLoaded && window.filesLoaded >= 2;
         },
         kTypistWaitMs))
-        << (video ? "the clip's row" : "the tone's row") << " listed and every dictation loaded";
+        << (video ? "the clip's row" : "the tone's row")
+        << " listed, every dictation loaded and the window told of " << window.filesLoaded
+        << " of the 2 loads' ends";
     if (row < 0)
       return {};
     Dictation* record = DictationOfRow(&window, row);

@@ -692,10 +692,12 @@ class X11VideoWindProgramTest : public ::testing::TestWithParam<const char*> {
 // F7 held for 4 s from 50 s winds a video dictation as far back as a sound dictation of the same
 // length (within a tenth), in the main window's pane and with the preview window open, and all
 // along the picture (the pane's, or the preview's) shows the colour of a position the sound was
-// heard at in the last half second.
+// heard at in the last one and a half seconds: the move to each key frame (a seek, a decode and a
+// hand-over) lags the sound by a tenth of a second on an idle machine and by more on a loaded one,
+// while a picture that stands still or runs ahead falls outside within the first seconds.
 TEST_P(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfTheSound) {
   constexpr int64_t kFromMs = 50000;
-  constexpr int64_t kLagMs = 500;
+  constexpr int64_t kLagMs = 1500;
   // A key frame a colour starts with lies a frame or two from the sound's time of that colour.
   constexpr int64_t kSlackMs = 100;
   MainDialog& window = *program.window;

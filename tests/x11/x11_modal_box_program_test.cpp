@@ -104,10 +104,6 @@ class Server {
   Display* display_;
 };
 
-std::string WindowManagerName(const ::testing::TestParamInfo<bool>& info) {
-  return info.param ? "Openbox" : "NoWindowManager";
-}
-
 // The built program on the test's own server, under openbox when the parameter asks for it.
 class X11ModalBoxProgramTest : public ::testing::TestWithParam<bool> {
  protected:
@@ -310,6 +306,6 @@ TEST(X11NoticeBoxProgramTest, CtrlQQuitsThroughANoticeThatOnlyTells) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers,
                          X11ModalBoxProgramTest,
                          ::testing::Values(false, true),
-                         WindowManagerName);
+                         tarvel::test::WindowManagerName);
 
 }  // namespace

@@ -108,10 +108,6 @@ bool Xdotool(const std::vector<std::string>& args) {
   return RunProgram(argv).exitStatus == 0;
 }
 
-std::string WindowManagerName(const ::testing::TestParamInfo<bool>& info) {
-  return info.param ? "Openbox" : "NoWindowManager";
-}
-
 class X11PopupMenuProgramTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
@@ -517,6 +513,6 @@ TEST_P(X11PopupMenuProgramTest, AltHeldThroughTheWindowManagersDragOpensNoMenu) 
 INSTANTIATE_TEST_SUITE_P(WindowManagers,
                          X11PopupMenuProgramTest,
                          ::testing::Values(false, true),
-                         WindowManagerName);
+                         tarvel::test::WindowManagerName);
 
 }  // namespace

@@ -197,6 +197,10 @@ testing::AssertionResult MapKeycode(int keycode, const char* keysymName) {
   return testing::AssertionSuccess();
 }
 
+std::string WindowManagerName(const testing::TestParamInfo<bool>& info) {
+  return info.param ? "Openbox" : "NoWindowManager";
+}
+
 testing::AssertionResult StartOpenbox(ProgramStopper* windowManager, int timeoutMs) {
   windowManager->pid = StartProgram({"openbox", "--sm-disable"});
   if (windowManager->pid <= 0)

@@ -77,6 +77,8 @@ testing::AssertionResult MapKeycode(int keycode, const char* keysymName);
 // Starts openbox (scripts/deps.sh test installs it; see OnPath) on the test's server, ended by
 // `windowManager`, and waits until it manages the screen (_NET_SUPPORTING_WM_CHECK on the root).
 testing::AssertionResult StartOpenbox(ProgramStopper* windowManager, int timeoutMs);
+// The name of a test run with (true) or without (false) openbox, for tests parameterised so.
+std::string WindowManagerName(const testing::TestParamInfo<bool>& info);
 
 // A window's root position and size, in pixels.
 struct WindowGeometry {

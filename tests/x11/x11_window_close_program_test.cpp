@@ -33,10 +33,6 @@ bool Xdotool(const std::vector<std::string>& args) {
   return RunProgram(argv).exitStatus == 0;
 }
 
-std::string WindowManagerName(const ::testing::TestParamInfo<bool>& info) {
-  return info.param ? "Openbox" : "NoWindowManager";
-}
-
 // A window of the program, how it opens from the main window, and its title.
 struct ProgramWindow {
   const char* title;  // a regular expression, as for FindVisibleWindow
@@ -125,6 +121,6 @@ TEST_P(X11WindowCloseProgramTest, TheWindowManagersCloseClosesTheWindowAlone) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers,
                          X11WindowCloseProgramTest,
                          ::testing::Values(false, true),
-                         WindowManagerName);
+                         tarvel::test::WindowManagerName);
 
 }  // namespace

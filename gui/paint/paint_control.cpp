@@ -231,6 +231,13 @@ void LPaintControl::DrawInContext(gfx::Canvas* canvas, const gfx::Rect& dirtyRec
   canvas->Restore();
 }
 
+bool LPaintControl::CoversItsView() const {
+  const appkit::View* drawing = DrawingView();
+  return PaintsEveryPixel() && window_ && window_->IsAlive() && drawing && cornerRadius == 0 &&
+         !(dimsWhenDisabled && !drawing->IsEnabled()) &&
+         !drawing->AssociatedObjectAs<std::vector<gfx::Point>>(&kPaintClipPolygonKey);
+}
+
 void LPaintControl::Paint(LPaintContext& context) {
   LCustomCocoaScrollView* scroll = inScrollView ? AsCustomScrollView(view_.get()) : nullptr;
   if (!scroll || !context.cg)

@@ -133,6 +133,12 @@ class LPaintControl : public LPaintControlEvents, public LPaintControlCommandOpe
                             int /*visibleHeight*/) {}
   // Drawing without a graphics context (into the control's own off-screen store).
   virtual void PaintOffscreen() {}
+  // True when Paint paints every pixel it is asked to draw with opaque colour; false unless the
+  // control says so.
+  virtual bool PaintsEveryPixel() const { return false; }
+  // PaintsEveryPixel, as the view draws the control now: not dimmed, not cut to rounded corners
+  // or a polygon, in a window that is alive.
+  bool CoversItsView() const;
   // Moves the scroll position (SetViewSize).
   virtual void SetPosition(int x, int y) {
     scrollX = x;

@@ -69,6 +69,11 @@ void LCocoaPaintControlImpl::DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirt
   pPaintControl_->DrawInContext(&canvas, dirtyRect);
 }
 
+bool LCocoaPaintControlImpl::DrawsEveryPixel() const {
+  return pPaintControl_ && !WantsUpdateLayer() && GetWindow() && GetWindow()->IsVisible() &&
+         pPaintControl_->CoversItsView();
+}
+
 void LCocoaPaintControlImpl::ResetCursorRects() {
   if (auto cursor = AssociatedObjectAs<appkit::Cursor>(&kDefaultCursorKey))
     AddCursorRect(Bounds(), cursor);

@@ -46,6 +46,7 @@ class LCocoaPaintControlImpl : public LCocoaViewBase {
   const gfx::Image* layerImage() const { return imgLayer_.get(); }
 
   void DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) override;
+  bool DrawsEveryPixel() const override;
   void ResetCursorRects() override;
   void ViewDidHide() override;
   void ViewDidUnhide() override;

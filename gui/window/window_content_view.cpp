@@ -36,6 +36,11 @@ void LCocoaWindowContentView::DrawRect(gfx::Canvas& canvas, const gfx::Rect& dir
   canvas.FillRect(dirtyRect);
 }
 
+bool LCocoaWindowContentView::DrawsEveryPixel() const {
+  return !scrollWindow_ && IsOpaque() &&
+         appkit::GetSystemColor(appkit::SystemColor::kWindowBackground).alpha >= 1;
+}
+
 void LCocoaWindowContentView::SetEnabled(bool enabled) {
   APPKIT_CHECK_MAIN_THREAD();
   if (enabled == enabled_)

@@ -21,6 +21,8 @@ class LCocoaWindowContentView : public LCocoaViewBase {
 
   const char* ClassName() const override { return "LCocoaWindowContentView"; }
   void DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) override;
+  // Fills what it draws with the window background, unless it lets what lies below show.
+  bool DrawsEveryPixel() const override;
 
   // Disabling disables every enabled direct subview and remembers those already disabled;
   // enabling re-enables every subview but those.

@@ -133,6 +133,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   // Draws the view's own content; the canvas is set up in the view's coordinates and clipped to
   // its bounds. `dirtyRect` is the part that needs drawing.
   virtual void DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect);
+  // True while DrawRect paints every pixel of the view's bounds with opaque colour: where only
+  // such a view changed, the window draws nothing beneath it.
+  virtual bool DrawsEveryPixel() const { return false; }
   // How often DrawRect ran (for tests of deferred drawing).
   int DrawCountForTesting() const { return drawCount_; }
 

@@ -727,14 +727,26 @@ gfx::Size Window::BackingPixelSize() const {
 }
 
 gfx::Rect Window::PixelsOfBaseRect(const gfx::Rect& base) const {
+  return PixelsOfBaseRect(base, false)
+      .Intersection(gfx::Rect(0, 0, backing_.Width(), backing_.Height()));
+}
+
+gfx::Rect Window::PixelsCoveredByBaseRect(const gfx::Rect& base) const {
+  return PixelsOfBaseRect(base, true);
+}
+
+gfx::Rect Window::PixelsOfBaseRect(const gfx::Rect& base, bool roundIn) const {
   // Base coordinates count y upwards from the bottom of the content area; pixels count down.
   const double top = ContentRect().size.height;
-  const double x0 = std::floor(base.MinX() * backingScale_);
-  const double x1 = std::ceil(base.MaxX() * backingScale_);
-  const double y0 = std::floor((top - base.MaxY()) * backingScale_);
-  const double y1 = std::ceil((top - base.MinY()) * backingScale_);
-  return gfx::Rect(x0, y0, x1 - x0, y1 - y0)
-      .Intersection(gfx::Rect(0, 0, backing_.Width(), backing_.Height()));
+  auto low = [roundIn](double v) { return roundIn ? std::ceil(v) : std::floor(v); };
+  auto high = [roundIn](double v) { return roundIn ? std::floor(v) : std::ceil(v); };
+  const double x0 = low(base.MinX() * backingScale_);
+  const double x1 = high(base.MaxX() * backingScale_);
+  const double y0 = low((top - base.MaxY()) * backingScale_);
+  const double y1 = high((top - base.MinY()) * backingScale_);
+  if (x1 <= x0 || y1 <= y0)
+    return gfx::Rect();
+  return gfx::Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
 gfx::Rect Window::BaseRectOfPixels(const gfx::Rect& pixels) const {
@@ -787,21 +799,70 @@ void Window::DrawPixels(std::vector<gfx::Rect> pixels) {
     }
     canvas.ClipToPath();
   }
-  canvas.ClearRect(whole);
-  canvas.SetFillColor(backgroundColor_);
-  canvas.FillRect(whole);
-  canvas.Scale(backingScale_, backingScale_);
-  // Window base coordinates count y upwards from the bottom of the content area.
-  canvas.ConcatTransform(gfx::AffineTransform{1, 0, 0, -1, 0, content.height});
-  DrawToolbarStrip(canvas);
-  if (toolbar_ && ToolbarHeight() > 0)
-    DrawView(*toolbar_->strip_, canvas);
-  if (contentView_)
-    DrawView(*contentView_, canvas);
+  // A video picture, say, covers what it changed whole: the window's background and the views
+  // beneath it are not drawn first only to be painted over.
+  View* cover = OpaqueCover(pixels);
+  for (;;) {
+    if (!cover) {
+      canvas.ClearRect(whole);
+      canvas.SetFillColor(backgroundColor_);
+      canvas.FillRect(whole);
+    }
+    canvas.Save();
+    canvas.Scale(backingScale_, backingScale_);
+    // Window base coordinates count y upwards from the bottom of the content area.
+    canvas.ConcatTransform(gfx::AffineTransform{1, 0, 0, -1, 0, content.height});
+    DrawViews(canvas, cover);
+    canvas.Restore();
+    if (!cover || !beneathCover_)
+      break;
+    cover = nullptr;  // the drawing never reached the cover: everything is drawn after all
+  }
   damageBase_.clear();
   drawnFocusRing_ = FocusRingBaseRect();
   displayedPixels_ = std::move(pixels);
   PresentWindowChange(*this, WindowChange::kContent);
+}
+
+View* Window::OpaqueCover(const std::vector<gfx::Rect>& pixels) const {
+  View* cover = nullptr;
+  // A view's visible part lies within its superview's: the search goes down only through views
+  // that show every rectangle.
+  auto search = [&](auto& self, View& view) -> void {
+    if (view.IsHidden())
+      return;
+    const gfx::Rect shown =
+        PixelsCoveredByBaseRect(view.ConvertRectToView(view.VisibleRect(), nullptr));
+    const bool showsAll = std::all_of(pixels.begin(), pixels.end(), [&shown](const gfx::Rect& r) {
+      return shown.ContainsRect(r);
+    });
+    if (!showsAll)
+      return;
+    if (view.DrawsEveryPixel())
+      cover = &view;
+    for (const auto& subview : view.Subviews())
+      self(self, *subview);
+  };
+  if (pixels.empty())
+    return nullptr;
+  if (toolbar_ && ToolbarHeight() > 0)
+    search(search, *toolbar_->strip_);
+  if (contentView_)
+    search(search, *contentView_);
+  return cover;
+}
+
+void Window::DrawViews(gfx::Canvas& canvas, View* cover) {
+  cover_ = cover;
+  beneathCover_ = cover != nullptr;
+  displayedOpaque_ = cover != nullptr;
+  if (!beneathCover_)
+    DrawToolbarStrip(canvas);
+  if (toolbar_ && ToolbarHeight() > 0)
+    DrawView(*toolbar_->strip_, canvas);
+  if (contentView_)
+    DrawView(*contentView_, canvas);
+  cover_ = nullptr;
 }
 
 // Whether any part of the view (with its focus ring) lies where the display draws; every view
@@ -825,22 +886,30 @@ void Window::DrawView(View& view, gfx::Canvas& canvas) {
   canvas.ConcatTransform(view.TransformToSuperview());
   canvas.ClipToRect(view.Bounds());
   view.ClearDisplayMarks();
-  ++view.drawCount_;
-  canvas.Save();
-  if (view.WantsLayer() && view.WantsUpdateLayer()) {
-    view.UpdateLayer();
-    if (const View::Layer* layer = view.GetLayer(); layer->contents)
-      canvas.DrawImage(*layer->contents, view.Bounds(), gfx::Rect(), layer->opacity);
-  } else {
-    view.DrawRect(canvas, view.Bounds());
+  if (&view == cover_)
+    beneathCover_ = false;
+  else if (cover_ && !beneathCover_)
+    displayedOpaque_ = false;  // drawn over the cover, perhaps with see-through pixels
+  if (!beneathCover_) {
+    ++view.drawCount_;
+    canvas.Save();
+    if (view.WantsLayer() && view.WantsUpdateLayer()) {
+      view.UpdateLayer();
+      if (const View::Layer* layer = view.GetLayer(); layer->contents)
+        canvas.DrawImage(*layer->contents, view.Bounds(), gfx::Rect(), layer->opacity);
+    } else {
+      view.DrawRect(canvas, view.Bounds());
+    }
+    canvas.Restore();
   }
-  canvas.Restore();
   std::vector<std::shared_ptr<View>> subviews = view.Subviews();
   for (const auto& subview : subviews)
     DrawView(*subview, canvas);
   canvas.Restore();
-  if (&view == FocusRingView())
+  if (&view == FocusRingView() && !beneathCover_) {
     DrawFocusRing(view, canvas);
+    displayedOpaque_ = false;
+  }
 }
 
 // The view round which the focus ring shows: the first responder with an exterior ring, or the

@@ -259,6 +259,10 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   // The parts of the backing image the last display drew, in device pixels from its top-left
   // corner: the whole image after Display(). What a window system back end has to show again.
   const std::vector<gfx::Rect>& LastDisplayedPixels() const { return displayedPixels_; }
+  // True when the last display left every pixel it drew opaque: one view that draws every pixel
+  // (View::DrawsEveryPixel) covered them and nothing was drawn over it. A back end may then show
+  // them as they are, without its window background beneath.
+  bool LastDisplayOpaque() const { return displayedOpaque_; }
   // The content area as drawn, in device pixels (drawn first when anything needs display).
   gfx::Image RenderContent();
   // The content area as last drawn, in device pixels, without drawing; empty before the first
@@ -276,6 +280,10 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   // The pixels of the backing image that a rectangle in base coordinates touches, rounded out
   // and kept inside the image; and back.
   gfx::Rect PixelsOfBaseRect(const gfx::Rect& base) const;
+  // The pixels a rectangle in base coordinates covers whole (rounded in).
+  gfx::Rect PixelsCoveredByBaseRect(const gfx::Rect& base) const;
+  // The pixels of a rectangle in base coordinates, rounded out or in (not kept inside the image).
+  gfx::Rect PixelsOfBaseRect(const gfx::Rect& base, bool roundIn) const;
   gfx::Rect BaseRectOfPixels(const gfx::Rect& pixels) const;
   // What DisplayIfNeeded draws again, in device pixels; takes the views' marks.
   std::vector<gfx::Rect> CollectDamage();
@@ -284,6 +292,11 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   // Draws the views over the given pixels of the backing image (clipped to them) and tells the
   // presenter.
   void DrawPixels(std::vector<gfx::Rect> pixels);
+  // The view drawn last, in drawing order, that paints every pixel of every one of the given
+  // pixel rectangles; null when none does. Nothing drawn before it shows there.
+  View* OpaqueCover(const std::vector<gfx::Rect>& pixels) const;
+  // Draws the toolbar's strip and the views, skipping what is drawn before `cover` (when given).
+  void DrawViews(gfx::Canvas& canvas, View* cover);
   bool MeetsDamage(const View& view) const;
   void UpdateScreen();
   void UpdateOcclusion();
@@ -346,7 +359,12 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   gfx::Image backing_;
   std::vector<gfx::Rect> displayedPixels_;
   std::vector<gfx::Rect> damageBase_;  // while drawing part of the image: its rects, base coords
-  gfx::Rect drawnFocusRing_;           // where the focus ring was drawn last, base coordinates
+  // While drawing: the view under which nothing is drawn (null for none), whether the drawing has
+  // not reached it yet, and whether every pixel drawn stays opaque.
+  View* cover_ = nullptr;
+  bool beneathCover_ = false;
+  bool displayedOpaque_ = false;
+  gfx::Rect drawnFocusRing_;  // where the focus ring was drawn last, base coordinates
   bool movable_ = true;
   bool ignoresMouseEvents_ = false;
   bool inLiveResize_ = false;

@@ -363,5 +363,63 @@ TEST_F(AppkitWindowTest, ADisplayDrawsOnlyWhatTheViewsMarked) {
   EXPECT_NE(background, at(198, 30));
 }
 
+// A view that paints every pixel it changed is drawn over nothing: neither the window's
+// background nor the views beneath it are drawn there first, and the window says the pixels are
+// opaque unless something was drawn over the view.
+TEST_F(AppkitWindowTest, AViewThatPaintsEveryPixelIsDrawnAloneWhereItChanged) {
+  const gfx::Rgba8 green{0, 255, 0, 255}, blue{0, 0, 255, 255};
+  window_->ContentView()->SetFlipped(true);
+  auto panel = std::make_shared<RecordingView>(gfx::Rect(10, 10, 200, 120));
+  auto picture = std::make_shared<RecordingView>(gfx::Rect(20, 20, 100, 60));
+  auto badge = std::make_shared<RecordingView>(gfx::Rect(0, 0, 100, 60));
+  panel->fill = gfx::Color{0.5, 0.5, 0.5, 1};
+  picture->fill = gfx::Color{1, 0, 0, 1};
+  picture->drawsEveryPixel = true;
+  badge->fill = gfx::Color{0, 0, 1, 1};
+  window_->ContentView()->AddSubview(panel);
+  panel->AddSubview(picture);
+  const double scale = window_->BackingScaleFactor();
+  auto at = [&](double x, double y) {
+    return window_->DisplayedContent().PixelAt(static_cast<int>(x * scale),
+                                               static_cast<int>(y * scale));
+  };
+  (void)window_->RenderContent();
+  EXPECT_FALSE(window_->LastDisplayOpaque());  // the whole window: the background beneath all
+  const int panelDraws = panel->DrawCountForTesting();
+  const int contentDraws = window_->ContentView()->DrawCountForTesting();
+
+  picture->fill = gfx::Color{0, 1, 0, 1};
+  picture->SetNeedsDisplay(true);
+  window_->DisplayIfNeeded();
+  EXPECT_EQ(green, at(70, 50));
+  EXPECT_EQ(panelDraws, panel->DrawCountForTesting());
+  EXPECT_EQ(contentDraws, window_->ContentView()->DrawCountForTesting());
+  EXPECT_TRUE(window_->LastDisplayOpaque());
+
+  // A view drawn over it may leave see-through pixels; what lies beneath is still not drawn.
+  picture->AddSubview(badge);
+  picture->SetNeedsDisplay(true);
+  window_->DisplayIfNeeded();
+  EXPECT_EQ(blue, at(70, 50));
+  EXPECT_EQ(panelDraws, panel->DrawCountForTesting());
+  EXPECT_FALSE(window_->LastDisplayOpaque());
+  badge->RemoveFromSuperview();
+
+  // More changed than the view covers: drawn as before, the views beneath first.
+  picture->SetNeedsDisplay(true);
+  panel->SetNeedsDisplayInRect(gfx::Rect(150, 10, 20, 20));
+  window_->DisplayIfNeeded();
+  EXPECT_EQ(panelDraws + 1, panel->DrawCountForTesting());
+  EXPECT_FALSE(window_->LastDisplayOpaque());
+
+  // A view that makes no such promise has the window drawn beneath it.
+  picture->drawsEveryPixel = false;
+  picture->SetNeedsDisplay(true);
+  window_->DisplayIfNeeded();
+  EXPECT_EQ(panelDraws + 2, panel->DrawCountForTesting());
+  EXPECT_FALSE(window_->LastDisplayOpaque());
+  EXPECT_EQ(green, at(70, 50));
+}
+
 }  // namespace
 }  // namespace appkit

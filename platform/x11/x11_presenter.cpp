@@ -113,7 +113,7 @@ void X11Presenter::WindowChanged(Window& window, WindowChange change) {
     slot = std::make_unique<X11Window>(*this, window);
   switch (change) {
     case WindowChange::kContent:
-      slot->AddContentDamage(window.LastDisplayedPixels());
+      slot->AddContentDamage(window.LastDisplayedPixels(), window.LastDisplayOpaque());
       break;
     case WindowChange::kKey:
       slot->WantFocus();

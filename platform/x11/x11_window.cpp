@@ -395,7 +395,8 @@ void X11Window::ResizeXlibSurface() {
                                 PictureSide(pixels_.Height()));
 }
 
-void X11Window::AddContentDamage(const std::vector<gfx::Rect>& contentPixels) {
+void X11Window::AddContentDamage(const std::vector<gfx::Rect>& contentPixels, bool opaque) {
+  contentDamageOpaque_ = (contentDamage_.empty() || contentDamageOpaque_) && opaque;
   for (const gfx::Rect& rect : contentPixels)
     gfx::AddDamage(rect, &contentDamage_);
 }
@@ -404,8 +405,12 @@ bool X11Window::NeedsPaint() const {
   return contentChanged_ || (titleBarChanged_ && TitleBarPixels() > 0) || !contentDamage_.empty();
 }
 
-std::vector<gfx::Rect> X11Window::AreasToPaint(bool whole, int width, int height) {
+std::vector<gfx::Rect> X11Window::AreasToPaint(bool whole,
+                                               int width,
+                                               int height,
+                                               bool* contentOnly) {
   const gfx::Rect window(0, 0, width, height);
+  *contentOnly = false;
   if (whole)
     return {window};
   std::vector<gfx::Rect> areas;
@@ -415,6 +420,7 @@ std::vector<gfx::Rect> X11Window::AreasToPaint(bool whole, int width, int height
     gfx::AddDamage(gfx::Rect(0, 0, width, titlePixels), &areas);
   if (barPixels > 0 && X11MenuBar::Appearance(model_) != menuBarAppearance_)
     gfx::AddDamage(gfx::Rect(0, titlePixels, width, barPixels), &areas);
+  *contentOnly = areas.empty();
   for (const gfx::Rect& rect : contentDamage_)
     gfx::AddDamage(rect.Offset(0, titlePixels + barPixels).Intersection(window), &areas);
   return areas;
@@ -434,13 +440,16 @@ void X11Window::Paint() {
     target = XlibSurface();
     kept = true;
   }
-  const std::vector<gfx::Rect> areas = AreasToPaint(contentChanged_ || !kept, width, height);
+  bool contentOnly = false;
+  const std::vector<gfx::Rect> areas =
+      AreasToPaint(contentChanged_ || !kept, width, height, &contentOnly);
+  const bool opaqueContent = contentOnly && contentDamageOpaque_;
   contentChanged_ = false;
   titleBarChanged_ = false;
   contentDamage_.clear();
   if (areas.empty())
     return;
-  Compose(target, areas);
+  Compose(target, areas, opaqueContent);
   if (target == surface_) {
     cairo_surface_flush(surface_);
     return;
@@ -450,12 +459,24 @@ void X11Window::Paint() {
                       static_cast<int>(area.Width()), static_cast<int>(area.Height()));
 }
 
-void X11Window::Compose(cairo_surface_t* target, const std::vector<gfx::Rect>& areas) {
+void X11Window::Compose(cairo_surface_t* target,
+                        const std::vector<gfx::Rect>& areas,
+                        bool opaqueContent) {
   cairo_t* cr = cairo_create(target);
   for (const gfx::Rect& area : areas)
     cairo_rectangle(cr, area.X(), area.Y(), area.Width(), area.Height());
   cairo_clip(cr);
   const int titlePixels = TitleBarPixels();
+  const int top = titlePixels + MenuBarPixels();
+  const gfx::Image& content = model_.DisplayedContent();
+  if (opaqueContent && !content.IsEmpty()) {
+    // A video frame, say: its pixels are the window's, with nothing beneath them to fill first.
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, content.CairoSurface(), 0, top);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return;
+  }
   if (argb_ && CompositingManagerRuns()) {
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, 0, 0, 0, 0);
@@ -494,8 +515,6 @@ void X11Window::Compose(cairo_surface_t* target, const std::vector<gfx::Rect>& a
       cairo_fill(cr);
     }
   }
-  const int top = titlePixels + barPixels;
-  const gfx::Image& content = model_.DisplayedContent();
   if (!content.IsEmpty()) {
     cairo_set_source_surface(cr, content.CairoSurface(), 0, top);
     cairo_rectangle(cr, 0, top, pixels_.Width(), pixels_.Height() - top);

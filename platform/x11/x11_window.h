@@ -47,8 +47,9 @@ class X11Window {
   // The whole window is to be drawn again.
   void MarkContentChanged() { contentChanged_ = true; }
   // The model drew these pixels of its content again (Window::LastDisplayedPixels): only they
-  // are shown again, unless the whole window is.
-  void AddContentDamage(const std::vector<gfx::Rect>& contentPixels);
+  // are shown again, unless the whole window is. `opaque`: the model left every one of them
+  // opaque (Window::LastDisplayOpaque).
+  void AddContentDamage(const std::vector<gfx::Rect>& contentPixels, bool opaque);
   void MarkTitleBarChanged() {
     titleBarImage_ = gfx::Image();
     titleBarChanged_ = true;
@@ -98,9 +99,11 @@ class X11Window {
   bool NeedsPaint() const;
   // The parts of the X window (pixels from its top-left corner) the next paint draws; all of it
   // when `whole`.
-  std::vector<gfx::Rect> AreasToPaint(bool whole, int width, int height);
-  // Draws title bar, menu bar strip and content, clipped to `areas`.
-  void Compose(cairo_surface_t* target, const std::vector<gfx::Rect>& areas);
+  // `contentOnly` tells whether they are all content damage (no bar, not the whole window).
+  std::vector<gfx::Rect> AreasToPaint(bool whole, int width, int height, bool* contentOnly);
+  // Draws title bar, menu bar strip and content, clipped to `areas`; with `opaqueContent` the
+  // areas hold only opaque content pixels, copied as they are.
+  void Compose(cairo_surface_t* target, const std::vector<gfx::Rect>& areas, bool opaqueContent);
 
   X11Presenter& presenter_;
   Window& model_;
@@ -114,6 +117,7 @@ class X11Window {
   bool contentChanged_ = true;            // the whole window is to be drawn
   bool titleBarChanged_ = true;           // the title bar is to be drawn
   std::vector<gfx::Rect> contentDamage_;  // content pixels drawn anew since the last paint
+  bool contentDamageOpaque_ = false;      // every pixel of contentDamage_ is opaque
   gfx::Image menuBarImage_;
   std::string menuBarAppearance_;  // what menuBarImage_ shows (X11MenuBar::Appearance)
   std::string title_;

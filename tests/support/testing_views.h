@@ -56,6 +56,7 @@ class RecordingView : public View {
       return true;
     return View::PerformKeyEquivalent(e);
   }
+  bool DrawsEveryPixel() const override { return drawsEveryPixel; }
   void DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirty) override {
     if (fill.alpha > 0) {
       canvas.SetFillColor(fill);
@@ -78,6 +79,7 @@ class RecordingView : public View {
 
   std::vector<Received> received;
   bool acceptsFirstResponder = false;
+  bool drawsEveryPixel = false;  // promises DrawRect covers the bounds (give `fill` alpha 1)
   bool takesKeys = false;
   std::function<bool(const Event&)> keyEquivalent;
   gfx::Color fill{0, 0, 0, 0};

@@ -201,20 +201,23 @@ void TVVideoDisplayControl::Paint(LPaintContext& context) {
     }
     return;
   }
-  if (format.formatId == kImageFormatNone)
-    return;
-  if (refit_)
+  if (refit_ && format.formatId != kImageFormatNone)
     Refit();
   int dirty[4];
   context.GetRect(dirty);
+  const LImageBuffer& drawn = Drawn();
+  if (format.formatId == kImageFormatNone || !drawn.IsValid()) {
+    // A picture that could not be fitted: black, never what lay beneath (PaintsEveryPixel).
+    context.FillRect(dirty[0], dirty[1], dirty[2] - dirty[0], dirty[3] - dirty[1], kBlack);
+    return;
+  }
   if (ComposesOffscreen()) {
     ComposeOffscreen(context, dirty);
     return;
   }
   FillOutsideRect(width, height, context, picture_, dirty, kBlack);
   int part[4];
-  const LImageBuffer& drawn = Drawn();
-  if (drawn.IsValid() && Intersect(picture_, dirty, part)) {
+  if (Intersect(picture_, dirty, part)) {
     context.DrawImage(drawn, part[0], part[1], part[2] - part[0], part[3] - part[1],
                       part[0] - picture_[0], part[1] - picture_[1]);
   }
@@ -238,13 +241,13 @@ void TVVideoDisplayControl::Refit() {
 void TVVideoDisplayControl::ComposeOffscreen(LPaintContext& context, const int dirty[4]) {
   const LImageBuffer& drawn = Drawn();
   const LImageFormat& scaledFormat = drawn.GetFormat();
-  if (!drawn.IsValid())
-    return;
   const LImageFormat& backFormat = back_.GetFormat();
   if (!back_.IsValid() || backFormat.formatId != scaledFormat.formatId ||
       backFormat.width != width || backFormat.height != height) {
-    if (!back_.AllocateStore(LImageFormat::Make(scaledFormat.formatId, width, height), 0, 0, 0))
+    if (!back_.AllocateStore(LImageFormat::Make(scaledFormat.formatId, width, height), 0, 0, 0)) {
+      context.FillRect(dirty[0], dirty[1], dirty[2] - dirty[0], dirty[3] - dirty[1], kBlack);
       return;
+    }
     back_.Clear();
   }
   int part[4];

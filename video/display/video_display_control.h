@@ -40,6 +40,8 @@ class TVVideoDisplayControl : public LPaintControl, public LImageBufferPainter {
   void RedrawPicture();
 
   void Paint(LPaintContext& context) override;
+  // An attached control paints every pixel: the picture, black round it, black without one.
+  bool PaintsEveryPixel() const override { return attached_; }
 
   // {left, top, right, bottom} in device pixels of the control.
   const int32_t* PictureRect() const { return picture_; }

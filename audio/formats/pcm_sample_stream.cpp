@@ -166,6 +166,8 @@ int64_t LPcmSampleStream::FramesInFile() {
 int64_t LPcmSampleStream::GetLength() {
   if (status_ != kSourceUsable)
     return 0;
+  if (complete_)
+    return length_;
   if (length_ < 0 && kind_ == PcmStreamKind::kWavData && segments_.count == 1) {
     // The writer fills in the chunk length when it finishes; from then on the length is fixed.
     uint8_t field[4];
@@ -180,7 +182,11 @@ int64_t LPcmSampleStream::GetLength() {
   // A header may claim more than the file holds (a cut-off copy, a wrong length field): the length
   // is what is there, and it grows with the file up to the claim.
   const int64_t present = FramesInFile();
-  return length_ >= 0 && length_ < present ? length_ : present;
+  // Once the file held all the frames of a fixed length, the length stays without looking at the
+  // file again (the player asks many times a second); a file cut short afterwards reads as zeros
+  // past its end.
+  complete_ = length_ >= 0 && length_ <= present;
+  return complete_ ? length_ : present;
 }
 
 bool LPcmSampleStream::StillWritten() {

@@ -85,6 +85,7 @@ class LPcmSampleStream : public LSoundSourceBase {
   int64_t writtenMs_ = 0;  // when it was last seen written to (monotonic)
   int64_t askedMs_ = -1;   // when the system was last asked about writers; -1 never
   bool ended_ = false;     // found done: the length is what the file holds
+  bool complete_ = false;  // the file was seen to hold all length_ frames: the length is fixed
 };
 
 // A fixed-length stream over `fd` (taken over, positioned at the first sample).

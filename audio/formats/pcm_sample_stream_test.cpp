@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "tests/support/child_lock_holder_for_testing.h"
 #include "tests/support/dct_bytes_for_testing.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/read_frames.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/wait_until.h"
 
@@ -50,6 +52,28 @@ TEST(PcmSampleStream, AFileMarkedAsBeingRecordedIsFollowedOnlyWhileSomethingWrit
   EXPECT_TRUE(tarvel::test::WaitUntil([&] { return !source->IsGrowing(); }))
       << "still followed, though nothing writes it";
   EXPECT_EQ(source->GetLength(), 1200);
+}
+
+// Once the file was seen to hold every frame its header gives, the length stands without the file
+// being looked at again; a file cut short afterwards reads as silence past its end, not as stale
+// or stray bytes.
+TEST(PcmSampleStream, AWholeFileKeepsItsLengthAndReadsZerosWhereItWasCutShortAfterwards) {
+  std::vector<int16_t> samples;
+  for (int i = 0; i < 100; ++i)
+    samples.push_back(int16_t(i * 300 - 15000));
+  const std::string path = TempPath("whole.wav");
+  ASSERT_TRUE(tarvel::test::WriteFileBytes(path, tarvel::test::PcmWavForTesting(8000, samples)));
+  LSoundSource source = OpenWavFile(path.c_str());
+  ASSERT_EQ(source.GetStatus(), kSourceUsable);
+  ASSERT_EQ(source->GetLength(), 100);
+  std::vector<float> expected = tarvel::test::ReadFrames(source, 100);
+
+  ASSERT_EQ(truncate(path.c_str(), 44 + 40 * 2), 0);  // the header and 40 of the 100 frames
+  EXPECT_EQ(source->GetLength(), 100);
+  std::fill(expected.begin() + 40, expected.end(), 0.0f);
+  source->Seek(0);
+  EXPECT_EQ(tarvel::test::ReadFrames(source, 100), expected);
+  EXPECT_EQ(source->GetPosition(), 100);
 }
 
 }  // namespace

@@ -26,16 +26,24 @@ void LSignalObject::Set() {
     return;
   const char one = 1;
   std::lock_guard<std::mutex> hold(setMutex_);
+  // Raised first: a poller woken by the byte finds the flag up when it asks IsSet.
+  set_.store(true, std::memory_order_release);
   ssize_t ignored = write(writeFd, &one, 1);
   (void)ignored;
 }
 
 bool LSignalObject::IsSet() const {
-  return Wait(0);
+  if (!set_.load(std::memory_order_acquire))
+    return false;
+  // Waits out a Set that is still finishing, and orders it before the caller's next steps.
+  std::lock_guard<std::mutex> hold(setMutex_);
+  return set_.load(std::memory_order_relaxed);
 }
 
 bool LSignalObject::Wait(int ms) const {
-  if (readFd < 0 || !PollFd(readFd, POLLIN, ms))
+  if (IsSet())
+    return true;
+  if (ms == 0 || readFd < 0 || !PollFd(readFd, POLLIN, ms))
     return false;
   // Waits out a Set that is still finishing, and orders it before the caller's next steps.
   std::lock_guard<std::mutex> hold(setMutex_);
@@ -45,15 +53,19 @@ bool LSignalObject::Wait(int ms) const {
 void LSignalObject::Reset() {
   if (readFd < 0)
     return;
-  char byte;
+  // Under the mutex, so that no Set falls between the drain and the lowering of the flag.
+  std::lock_guard<std::mutex> hold(setMutex_);
+  // A read that does not fill the buffer emptied the pipe: one read drains a signal set once.
+  char bytes[64];
   for (;;) {
-    ssize_t got = read(readFd, &byte, 1);
-    if (got >= 1)
+    ssize_t got = read(readFd, bytes, sizeof bytes);
+    if (got == ssize_t(sizeof bytes))
       continue;
     if (got < 0 && errno == EINTR)
       continue;
     break;
   }
+  set_.store(false, std::memory_order_relaxed);
 }
 
 bool PollFd(int fd, short events, int ms) {

@@ -33,6 +33,40 @@ TEST(SignalObject, StaysSetUntilResetWhateverTheNumberOfSets) {
   EXPECT_FALSE(PollFd(signal.readFd, POLLIN, 0));
 }
 
+TEST(SignalObject, SetsAndResetsFromTwoThreadsLeaveTheFlagAndThePipeAgreeing) {
+  LSignalObject signal;
+  ASSERT_GE(signal.readFd, 0);
+  std::thread setter([&] {
+    for (int i = 0; i < 2000; ++i)
+      signal.Set();
+  });
+  for (int i = 0; i < 2000; ++i)
+    signal.Reset();
+  setter.join();
+  // Set or not, the signal reads the same way to IsSet and to a poll of its pipe.
+  EXPECT_EQ(signal.IsSet(), PollFd(signal.readFd, POLLIN, 0));
+  signal.Reset();
+  EXPECT_FALSE(signal.IsSet());
+  EXPECT_FALSE(PollFd(signal.readFd, POLLIN, 0));
+  std::thread([&] { signal.Set(); }).join();
+  EXPECT_TRUE(signal.IsSet());
+  EXPECT_TRUE(PollFd(signal.readFd, POLLIN, 0));
+}
+
+TEST(SignalObject, AByteWrittenStraightToThePipeWakesAPollButDoesNotSetTheSignal) {
+  LSignalObject signal;
+  ASSERT_GE(signal.writeFd, 0);
+  const char wake = 1;
+  ASSERT_EQ(1, write(signal.writeFd, &wake, 1));
+  EXPECT_TRUE(PollFd(signal.readFd, POLLIN, 0));
+  EXPECT_TRUE(signal.Wait(1000));  // a wait with a time limit is a poll
+  EXPECT_FALSE(signal.IsSet());
+  EXPECT_FALSE(signal.Wait(0));
+  signal.Reset();
+  EXPECT_FALSE(PollFd(signal.readFd, POLLIN, 0));
+  EXPECT_FALSE(signal.IsSet());
+}
+
 TEST(SignalObject, WithoutDescriptorsEveryOperationDoesNothing) {
   // Leave no descriptor free so that the pipe cannot be made.
   rlimit saved;

@@ -4,10 +4,12 @@
 #include "platform/testing/scoped_restore.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -17,8 +19,39 @@
 namespace runloop {
 namespace {
 
+// The thread and process ids, asked of the system once (each is a system call, and the loop asks
+// on every pass). A child after fork has ids of its own: the handler forgets them there (the
+// forking thread is the child's only thread).
+thread_local pid_t t_threadId = 0;
+std::atomic<pid_t> g_processId{0};
+
+void ForgetIdsInForkedChild() {
+  t_threadId = 0;
+  g_processId.store(0, std::memory_order_relaxed);
+}
+
+// Before the first id is kept: a fork afterwards finds the handler in place.
+void ForgetIdsAcrossFork() {
+  static const bool registered = pthread_atfork(nullptr, nullptr, &ForgetIdsInForkedChild) == 0;
+  (void)registered;
+}
+
 pid_t CurrentThreadId() {
-  return gettid();
+  if (t_threadId == 0) {
+    ForgetIdsAcrossFork();
+    t_threadId = gettid();
+  }
+  return t_threadId;
+}
+
+pid_t ProcessId() {
+  pid_t id = g_processId.load(std::memory_order_relaxed);
+  if (id == 0) {
+    ForgetIdsAcrossFork();
+    id = getpid();
+    g_processId.store(id, std::memory_order_relaxed);
+  }
+  return id;
 }
 
 int64_t MonotonicMs() {
@@ -403,7 +436,7 @@ Loop& Main() {
 }
 
 bool IsMainThread() {
-  return CurrentThreadId() == getpid();
+  return CurrentThreadId() == ProcessId();
 }
 
 }  // namespace runloop

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -288,6 +289,25 @@ TEST(MainLoop, MainThreadIsRecognised) {
   worker.join();
   EXPECT_FALSE(workerIsMain);
   EXPECT_FALSE(workerOwnsMain);
+}
+
+// The ids are kept per thread; a fork's child has its own. A worker that knows it is not the main
+// thread forks: in the child it is the only thread, so the main one.
+TEST(MainLoop, AWorkerThatForksIsTheMainThreadOfItsChild) {
+  bool workerIsMain = true;
+  int childStatus = -1;
+  std::thread worker([&] {
+    workerIsMain = IsMainThread();
+    const pid_t child = fork();
+    if (child == 0)
+      _exit(IsMainThread() ? 0 : 1);
+    if (child > 0)
+      (void)waitpid(child, &childStatus, 0);
+  });
+  worker.join();
+  EXPECT_FALSE(workerIsMain);
+  ASSERT_TRUE(WIFEXITED(childStatus)) << "the child did not end by itself";
+  EXPECT_EQ(WEXITSTATUS(childStatus), 0) << "the child did not find itself the main thread";
 }
 
 TEST(MainLoop, RealClockTimerFires) {

@@ -40,7 +40,8 @@ class DockOptionsDialog {
 };
 
 // The intake thread's side of a pass now: its sync flag (read by the thread at the start of a
-// pass, any thread) and the write end of its wake pipe (one byte written wakes the thread).
+// pass, any thread) and the write end of its wake pipe. One byte written wakes the thread: its
+// wait polls the pipe and the pass drains it (the pipe's signal does not count such a byte as set).
 class IntakeSyncPort {
  public:
   static void Install(IntakeSyncPort* port);

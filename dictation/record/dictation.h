@@ -97,6 +97,14 @@ class Dictation {
   // as 0): 0 the position plus [Time] OffsetMS; 1 that plus the recording's time of day ([file]
   // "date", local time); 2 the time left, duration minus position. A null record has no offset.
   static int64_t ToDisplayTime(const Dictation* record, int64_t positionMs, int64_t durationMs);
+  // ToDisplayTime as a line: the shown time is sign * position + offsetMs for every position
+  // of the record at that duration (read from the settings and the record once).
+  struct DisplayTimeLine {
+    int64_t sign = 1;
+    int64_t offsetMs = 0;
+    int64_t At(int64_t positionMs) const { return sign * positionMs + offsetMs; }
+  };
+  static DisplayTimeLine GetDisplayTimeLine(const Dictation* record, int64_t durationMs);
   // The position of a shown time: the inverse of ToDisplayTime.
   static int64_t FromDisplayTime(const Dictation* record, int64_t displayMs, int64_t durationMs);
   // The length of the record's sound "<base>.wav" in milliseconds; 0 unless [file] "loadcomplete"

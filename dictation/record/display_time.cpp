@@ -38,11 +38,16 @@ int64_t ShiftMs(const Dictation* record, int mode) {
 
 }  // namespace
 
-int64_t Dictation::ToDisplayTime(const Dictation* record, int64_t positionMs, int64_t durationMs) {
+Dictation::DisplayTimeLine Dictation::GetDisplayTimeLine(const Dictation* record,
+                                                         int64_t durationMs) {
   int mode = TimeMode();
   if (mode == kRemainingMode)
-    return durationMs - positionMs;
-  return positionMs + ShiftMs(record, mode);
+    return {-1, durationMs};
+  return {1, ShiftMs(record, mode)};
+}
+
+int64_t Dictation::ToDisplayTime(const Dictation* record, int64_t positionMs, int64_t durationMs) {
+  return GetDisplayTimeLine(record, durationMs).At(positionMs);
 }
 
 int64_t Dictation::FromDisplayTime(const Dictation* record, int64_t displayMs, int64_t durationMs) {

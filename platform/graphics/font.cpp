@@ -4,6 +4,9 @@
 #include <hb-ot.h>
 #include <pango/pangocairo.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/graphics/text_context.h"
 
 namespace gfx {
@@ -42,8 +45,34 @@ std::string InstalledFamily(const std::string& name) {
   return found;
 }
 
-PangoFontMetrics* MetricsOf(const PangoFontDescription* d) {
-  return pango_context_get_metrics(TextContext::ForThisThread(), d, nullptr);
+struct VerticalMetrics {
+  double ascent = 0;
+  double descent = 0;
+};
+
+// The ascent and descent of a description on this thread. Pango measures a font by laying out a
+// sample text each time it is asked, and every label's layout asks: what it answered is kept per
+// description for the thread's life (the thread's text context never changes).
+VerticalMetrics VerticalMetricsOf(const PangoFontDescription* d) {
+  struct Known {
+    std::vector<std::pair<PangoFontDescription*, VerticalMetrics>> fonts;
+    ~Known() {
+      for (auto& [description, metrics] : fonts)
+        pango_font_description_free(description);
+    }
+  };
+  thread_local Known known;
+  for (const auto& [description, metrics] : known.fonts) {
+    if (pango_font_description_equal(description, d))
+      return metrics;
+  }
+  PangoFontMetrics* m = pango_context_get_metrics(TextContext::ForThisThread(), d, nullptr);
+  const VerticalMetrics metrics{
+      static_cast<double>(pango_font_metrics_get_ascent(m)) / PANGO_SCALE,
+      static_cast<double>(pango_font_metrics_get_descent(m)) / PANGO_SCALE};
+  pango_font_metrics_unref(m);
+  known.fonts.emplace_back(pango_font_description_copy(d), metrics);
+  return metrics;
 }
 
 // The face the description resolves to on this thread; null when none loads. Unref when done.
@@ -172,17 +201,11 @@ Font Font::WithTraits(uint32_t traits) const {
 }
 
 double Font::Ascender() const {
-  PangoFontMetrics* m = MetricsOf(description_);
-  double v = static_cast<double>(pango_font_metrics_get_ascent(m)) / PANGO_SCALE;
-  pango_font_metrics_unref(m);
-  return v;
+  return VerticalMetricsOf(description_).ascent;
 }
 
 double Font::Descender() const {
-  PangoFontMetrics* m = MetricsOf(description_);
-  double v = static_cast<double>(pango_font_metrics_get_descent(m)) / PANGO_SCALE;
-  pango_font_metrics_unref(m);
-  return v;
+  return VerticalMetricsOf(description_).descent;
 }
 
 double Font::LineHeight() const {

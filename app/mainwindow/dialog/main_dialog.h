@@ -21,6 +21,7 @@
 #include "core/threads/default_wait.h"
 #include "core/threads/queued_notify_data_handler.h"
 #include "dictation/list/dictation_list.h"
+#include "dictation/record/dictation.h"
 #include "gui/byid/list_view_sorter.h"
 #include "gui/commands/message_handlers.h"
 #include "gui/dragdrop/drag_source.h"
@@ -218,6 +219,8 @@ class MainDialog : public LMainWindow,
   bool IsStartMaximized();
   // The position slider, the time text and the window title from position and length.
   void UpdatePositionDisplay();
+  // The position slider's value: position in percent of length.
+  int PositionPercent() const;
   // The selected dictation's position in the "TimeFormatPosition" format; `decorated` adds the
   // format's prefix and suffix.
   void FormatPosition(char (&out)[260], bool decorated);
@@ -704,6 +707,12 @@ class MainDialog : public LMainWindow,
   char text[260] = {};
   int shownSpeed = 0;
   int shownPosition = 0;
+  // What the time text and the title show: the tenth of a second of the shown time, the length
+  // it was shown for, and the line from position to shown time read then from the settings and
+  // the record (UpdatePositionDisplay).
+  int64_t shownTenth_ = INT64_MIN;
+  int64_t shownLength_ = -1;
+  Dictation::DisplayTimeLine shownLine_;
   int filesQueued = 0;
   // Files loaded of a manual load (raised by the load worker's message 20).
   int filesLoaded = 0;

@@ -3,9 +3,13 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/mainwindow/common/time_formats.h"
 #include "app/mainwindow/dialog/main_dialog.h"
+#include "core/settings/ini_file.h"
+#include "core/settings/settings_registry.h"
 #include "dictation/record/dictation.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/audio_fixtures.h"
@@ -86,6 +90,41 @@ TEST_F(DictationListSoundTest, TheSelectedDictationPlaysFromItsStoredPosition) {
   }
   EXPECT_EQ(best - kRange, 0);
   EXPECT_GT(correlation[kRange], 0.99);
+}
+
+// A playing player tells its position many times a tenth of a second; the time in the title
+// shows each new tenth of the shown time, in every time mode: the record's offset and the time
+// left turn it at other positions than the time played.
+TEST_F(DictationListSoundTest, PositionNoticesWhilePlayingShowEveryNewTenthOfTheShownTime) {
+  w_->dialog->RefreshDictationList(0);
+  ASSERT_NE(w_->dialog->selectedDictation, nullptr);
+  IniFile::WriteString(path_.c_str(), Dictation::kTimeSection, Dictation::kOffsetKey, "50");
+  struct Case {
+    int timeMode;
+    std::vector<std::pair<int64_t, int64_t>> positionAndShownMs;
+  };
+  const Case cases[] = {
+      {0, {{1000, 1050}, {1049, 1099}, {1050, 1100}, {1120, 1170}}},
+      {2, {{1000, 9050}, {1040, 9010}, {1060, 8990}, {1110, 8940}}},  // of 10.05 s
+  };
+  for (const Case& c : cases) {
+    SettingsRegistry::SetUserInt(Dictation::kSettingsSection, Dictation::kTimeModeName, c.timeMode);
+    w_->dialog->length = 10050;
+    w_->dialog->position = 0;
+    w_->dialog->UpdatePositionDisplay();
+    w_->dialog->playerGlue.player.playing = true;  // the notices of a player that plays
+    for (const auto& [positionMs, shownMs] : c.positionAndShownMs) {
+      LSoundTime notice = positionMs;
+      w_->dialog->OnPosition(&notice, 0);
+      char time[kTimeTextSize];
+      FormatTimePosition(time, PositionTimeFormat(), shownMs, kTimePlain);
+      const std::string title = w_->dialog->window->Title();
+      EXPECT_EQ(time, title.substr(0, title.find(' ')))
+          << "time mode " << c.timeMode << ", position " << positionMs;
+    }
+    w_->dialog->playerGlue.player.playing = false;
+  }
+  SettingsRegistry::SetUserInt(Dictation::kSettingsSection, Dictation::kTimeModeName, 0);
 }
 
 TEST_F(DictationListSoundTest, NextBookmarkWhilePlayingSkipsTheNextMomentAndAfterStoppingTakesIt) {

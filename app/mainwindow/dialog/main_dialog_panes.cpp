@@ -163,17 +163,25 @@ void MainDialog::RefreshPositionDisplay() {
   UpdatePositionDisplay();
 }
 
+int MainDialog::PositionPercent() const {
+  return length < 1 ? 0 : static_cast<int>(static_cast<double>(position) / length * 100 + 0.5);
+}
+
 void MainDialog::UpdatePositionDisplay() {
   if (length < position)
     length = position;
-  const int percent =
-      length < 1 ? 0 : static_cast<int>(static_cast<double>(position) / length * 100 + 0.5);
+  const int percent = PositionPercent();
   if (percent != shownPosition) {
     shownPosition = percent;
     SetTrackBarValue(this, kPositionSlider, percent);
   }
+  shownLine_ = selectedDictation ? Dictation::GetDisplayTimeLine(selectedDictation, length)
+                                 : Dictation::DisplayTimeLine{};
+  const int64_t shown = shownLine_.At(position);
+  shownTenth_ = shown / 100;  // what the time formats show at most
+  shownLength_ = length;
   char time[kTimeTextSize];
-  FormatPosition(time, false);
+  FormatTimePosition(time, PositionTimeFormat(), shown, kTimePlain);
   SetStaticText(this, kTimeText, time);
   char windowTitle[2 * kTimeTextSize];
   std::snprintf(windowTitle, sizeof windowTitle, "%s %s", time, title.c_str());

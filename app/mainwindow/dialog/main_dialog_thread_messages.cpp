@@ -522,6 +522,10 @@ void MainDialog::OnPosition(LSoundTime* positionMs, int64_t cookie) {
   if (cookie == kNoticeSoundCookie || !positionMs || !IsDictationPlaying())
     return;
   position = *positionMs < 0 ? 0 : *positionMs;
+  // A player tells its position some ninety times a second; the display changes ten times.
+  if (position <= length && length == shownLength_ && PositionPercent() == shownPosition &&
+      shownLine_.At(position) / 100 == shownTenth_)
+    return;
   RefreshPositionDisplay();
 }
 

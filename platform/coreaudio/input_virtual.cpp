@@ -1,5 +1,7 @@
 #include "platform/coreaudio/input_virtual.h"
 
+#include <cstdint>
+
 #include "platform/coreaudio/hardware_virtual.h"
 
 namespace coreaudio {
@@ -75,7 +77,7 @@ void VirtualInputUnit::StopDevice() {
   device_->runningUnits -= 1;
 }
 
-void VirtualInputUnit::RenderUntil(int64_t nowUs) {
+int64_t VirtualInputUnit::RenderUntil(int64_t nowUs) {
   const int64_t elapsedUs = nowUs - startUs_;
   const int64_t due = VirtualClock::FramesIn(elapsedUs, rateHz_);
   const uint32_t period = PeriodFrames();
@@ -87,6 +89,8 @@ void VirtualInputUnit::RenderUntil(int64_t nowUs) {
     else
       device_->periodsDropped += 1;
   }
+  return rateHz_ > 0 ? startUs_ + VirtualClock::UsFor(framesCaptured_ + period, rateHz_)
+                     : INT64_MAX;
 }
 
 }  // namespace coreaudio

@@ -36,7 +36,7 @@ class VirtualInputUnit : public InputUnit, private VirtualClock::Listener {
   void StopDevice() override;
 
  private:
-  void RenderUntil(int64_t nowUs) override;
+  int64_t RenderUntil(int64_t nowUs) override;
 
   VirtualHardware* hardware_;
   std::shared_ptr<VirtualDeviceState> device_;  // the open device

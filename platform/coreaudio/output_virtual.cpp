@@ -1,5 +1,7 @@
 #include "platform/coreaudio/output_virtual.h"
 
+#include <cstdint>
+
 #include "platform/coreaudio/hardware_virtual.h"
 #include "platform/coreaudio/render_thread.h"
 
@@ -71,7 +73,7 @@ void VirtualOutputUnit::StopDevice() {
   device_->runningUnits -= 1;
 }
 
-void VirtualOutputUnit::RenderUntil(int64_t nowUs) {
+int64_t VirtualOutputUnit::RenderUntil(int64_t nowUs) {
   const int64_t rateHz = static_cast<int64_t>(ClientFormat().sampleRate);
   const int64_t elapsedUs = nowUs - startUs_;
   const int64_t due = VirtualClock::FramesIn(elapsedUs, rateHz);
@@ -84,6 +86,7 @@ void VirtualOutputUnit::RenderUntil(int64_t nowUs) {
     device_->framesPlayed += period;
     device_->periodsPlayed += 1;
   }
+  return rateHz > 0 ? startUs_ + VirtualClock::UsFor(framesRendered_ + period, rateHz) : INT64_MAX;
 }
 
 }  // namespace coreaudio

@@ -33,7 +33,7 @@ class VirtualOutputUnit : public OutputUnit, private VirtualClock::Listener {
   void StopDevice() override;
 
  private:
-  void RenderUntil(int64_t nowUs) override;
+  int64_t RenderUntil(int64_t nowUs) override;
 
   VirtualHardware* hardware_;
   std::shared_ptr<VirtualDeviceState> device_;  // the open device

@@ -9,10 +9,12 @@ namespace coreaudio {
 namespace {
 
 struct CountingListener : VirtualClock::Listener {
-  void RenderUntil(int64_t nowUs) override {
+  int64_t RenderUntil(int64_t nowUs) override {
     lastNowUs = nowUs;
     calls++;
+    return nowUs + kPeriodUs;
   }
+  static constexpr int64_t kPeriodUs = 1000;
   std::atomic<int64_t> lastNowUs{0};
   std::atomic<int> calls{0};
 };
@@ -46,6 +48,47 @@ TEST(VirtualClock, PacesOnlyWhileAListenerIsAttached) {
   idle.StartRealTimePacing();
   idle.StopRealTimePacing();
   EXPECT_EQ(idle.NowUs(), 0);
+}
+
+// A running device is rendered when its next period falls due, not every few milliseconds in
+// between: the pacer wakes about once a period (once more when the device comes).
+TEST(VirtualClock, PacingWakesWhenAPeriodFallsDue) {
+  constexpr int64_t kPeriodUs = 20000;
+  struct PeriodListener : VirtualClock::Listener {
+    int64_t RenderUntil(int64_t nowUs) override {
+      calls++;
+      while (nextDueUs <= nowUs) {
+        nextDueUs += kPeriodUs;
+        periods++;
+      }
+      return nextDueUs;
+    }
+    int64_t nextDueUs = kPeriodUs;
+    std::atomic<int> calls{0};
+    std::atomic<int> periods{0};
+  };
+  VirtualClock clock;
+  PeriodListener listener;
+  int64_t startUs = -1;
+  clock.Attach(&listener, &startUs);
+  clock.StartRealTimePacing();
+  for (int i = 0; i < 2000 && listener.periods < 10; ++i)
+    SleepMs(5);
+  clock.StopRealTimePacing();
+  clock.Detach(&listener);
+  ASSERT_GE(listener.periods, 10) << "ten periods of 20 ms did not pass within ten seconds";
+  EXPECT_LE(listener.calls, listener.periods + 2);
+}
+
+// UsFor rounds up: the frames in the time it gives are the frames asked for, never one fewer.
+TEST(VirtualClock, TheTimeOfSomeFramesHoldsThemAll) {
+  for (int64_t rateHz : {8000, 22050, 44100, 48000, 96000}) {
+    for (int64_t frames : {int64_t{1}, int64_t{512}, int64_t{1023}, int64_t{44100 * 3600 + 7}}) {
+      const int64_t us = VirtualClock::UsFor(frames, rateHz);
+      EXPECT_EQ(frames, VirtualClock::FramesIn(us, rateHz)) << frames << " at " << rateHz;
+      EXPECT_EQ(frames - 1, VirtualClock::FramesIn(us - 1, rateHz)) << frames << " at " << rateHz;
+    }
+  }
 }
 
 }  // namespace

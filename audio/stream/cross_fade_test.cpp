@@ -4,6 +4,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "audio/stream/cross_fade_stage.h"
@@ -127,6 +131,32 @@ TEST(CrossFade, WrapAndClearLeaveTheHistoryRingUntouched) {
   EXPECT_GT(ResidentHistoryPages(chain.fade), 0) << "after a read";
   chain.fade.Clear();
   EXPECT_EQ(ResidentHistoryPages(chain.fade), 0) << "after a Clear";
+}
+
+// Playing writes through the whole ring within half a minute: it lies on a huge-page boundary and
+// the system may back it with huge pages (four faults instead of two thousand).
+TEST(CrossFade, TheHistoryRingMayBeBackedByHugePages) {
+  std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string modes;
+  std::getline(mode, modes);
+  if (modes.empty() || modes.find("[never]") != std::string::npos)
+    GTEST_SKIP() << "the system offers no huge pages";
+  Chain chain(1);
+  const uintptr_t ring = reinterpret_cast<uintptr_t>(chain.fade.HistoryForTesting());
+  EXPECT_EQ(ring % (uintptr_t{2} << 20), 0u);
+  // The kernel's word on the mapping that holds the ring.
+  std::ifstream maps("/proc/self/smaps");
+  std::string line;
+  bool inRing = false;
+  std::string eligible;
+  while (std::getline(maps, line)) {
+    unsigned long from = 0, to = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx ", &from, &to) == 2)
+      inRing = from <= ring && ring < to;
+    else if (inRing && line.rfind("THPeligible:", 0) == 0)
+      eligible = line;
+  }
+  EXPECT_NE(eligible.find('1'), std::string::npos) << "smaps says: " << eligible;
 }
 
 TEST(CrossFade, MoreThan32ChannelsPassThroughAndNeverFade) {

@@ -26,6 +26,10 @@ void LSignalObject::Set() {
     return;
   const char one = 1;
   std::lock_guard<std::mutex> hold(setMutex_);
+  // A set signal's byte waits unread already: another wakes nobody (a device's period sets its
+  // ring's signals whether or not anyone waits on them).
+  if (set_.load(std::memory_order_relaxed))
+    return;
   // Raised first: a poller woken by the byte finds the flag up when it asks IsSet.
   set_.store(true, std::memory_order_release);
   ssize_t ignored = write(writeFd, &one, 1);

@@ -11,9 +11,9 @@ struct LPipePair {
 
 // An event that stays set until it is reset, made of a pipe so that a thread can wait on it
 // together with other descriptors in one poll. The state is a flag beside the pipe: Set raises
-// the flag and writes one byte, Reset drains the pipe and lowers the flag, both under one mutex so
-// that the byte is unread exactly while the flag is up. IsSet reads the flag and makes no system
-// call, so a loop may ask it often. Both ends are non-blocking and close on exec. When the pipe
+// the flag and writes one byte (nothing when the flag is up), Reset drains the pipe and lowers
+// the flag, both under one mutex so that the byte is unread exactly while the flag is up. IsSet
+// reads the flag and makes no system call, so a loop may ask it often. Both ends are non-blocking and close on exec. When the pipe
 // cannot be made both ends stay -1, every operation does nothing and the signal reads as not set.
 // Set, IsSet and Wait are safe from any thread; the owner resets and destroys it.
 //

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -28,6 +29,9 @@ TEST(SignalObject, StaysSetUntilResetWhateverTheNumberOfSets) {
   b.join();
   EXPECT_TRUE(signal.IsSet());
   EXPECT_TRUE(signal.IsSet());  // testing does not consume
+  int unread = 0;
+  ASSERT_EQ(0, ioctl(signal.readFd, FIONREAD, &unread));
+  EXPECT_EQ(1, unread) << "a set signal's Set writes nothing more";
   signal.Reset();
   EXPECT_FALSE(signal.IsSet());
   EXPECT_FALSE(PollFd(signal.readFd, POLLIN, 0));

@@ -13,9 +13,10 @@ struct LPipePair {
 // together with other descriptors in one poll. The state is a flag beside the pipe: Set raises
 // the flag and writes one byte (nothing when the flag is up), Reset drains the pipe and lowers
 // the flag, both under one mutex so that the byte is unread exactly while the flag is up. IsSet
-// reads the flag and makes no system call, so a loop may ask it often. Both ends are non-blocking and close on exec. When the pipe
-// cannot be made both ends stay -1, every operation does nothing and the signal reads as not set.
-// Set, IsSet and Wait are safe from any thread; the owner resets and destroys it.
+// reads the flag and makes no system call, so a loop may ask it often. Both ends are non-blocking
+// and close on exec. When the pipe cannot be made both ends stay -1, every operation does nothing
+// and the signal reads as not set. Set, IsSet and Wait are safe from any thread; the owner resets
+// and destroys it.
 //
 // A byte written to writeFd directly, not through Set, wakes a poll of readFd and a Wait with a
 // time limit, but IsSet (and Wait(0)) do not see it; Reset drains it.

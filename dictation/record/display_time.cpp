@@ -51,10 +51,8 @@ int64_t Dictation::ToDisplayTime(const Dictation* record, int64_t positionMs, in
 }
 
 int64_t Dictation::FromDisplayTime(const Dictation* record, int64_t displayMs, int64_t durationMs) {
-  int mode = TimeMode();
-  if (mode == kRemainingMode)
-    return durationMs - displayMs;
-  return displayMs - ShiftMs(record, mode);
+  const DisplayTimeLine line = GetDisplayTimeLine(record, durationMs);
+  return line.sign * (displayMs - line.offsetMs);  // sign is 1 or -1: its own inverse
 }
 
 int64_t Dictation::GetDurationMs(const Dictation* record) {

@@ -12,6 +12,7 @@ namespace {
 
 // The pacer's longest sleep, should no running device tell when it next renders.
 constexpr int64_t kLongestSleepUs = 50000;
+constexpr int64_t kMicrosecondsPerSecond = 1000000;
 
 int64_t MonotonicUs() {
   timespec now;
@@ -26,13 +27,11 @@ VirtualClock::~VirtualClock() {
 }
 
 int64_t VirtualClock::FramesIn(int64_t us, int64_t rateHz) {
-  constexpr int64_t kMicrosecondsPerSecond = 1000000;
   return us / kMicrosecondsPerSecond * rateHz +
          us % kMicrosecondsPerSecond * rateHz / kMicrosecondsPerSecond;
 }
 
 int64_t VirtualClock::UsFor(int64_t frames, int64_t rateHz) {
-  constexpr int64_t kMicrosecondsPerSecond = 1000000;
   return frames / rateHz * kMicrosecondsPerSecond +
          (frames % rateHz * kMicrosecondsPerSecond + rateHz - 1) / rateHz;
 }

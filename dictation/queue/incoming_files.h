@@ -38,6 +38,9 @@ inline constexpr char kNotLoadedFolder[] = "Not Loaded";
                               char (&out)[kPathSize],
                               std::string* unfit = nullptr);
 
+// Added to a failed load's stored error that does not name where its file is kept now; %s: there.
+inline constexpr char kKeptNotLoadedText[] = "The file is kept as \"%s\".";
+
 // Told once when the start sets aside the received file whose load ended the program
 // (received_load_marker.h); %s: where it is kept.
 inline constexpr char kSetAsideAfterEndText[] =
@@ -72,6 +75,6 @@ bool KeepNotLoaded(const char* path, std::string* kept = nullptr);
 std::string NamedWhereKept(std::string text,
                            const std::string& loadedPath,
                            const std::string& keptPath);
-// After KeepNotLoaded: the stored load error of every unfinished record loaded from `loadedPath`
-// names the file at `keptPath`, where it now is.
+// After KeepNotLoaded: every unfinished record loaded from `loadedPath` stores `keptPath`, where
+// the file now is ([file] notloadedfile), and its stored load error names it there.
 void NameKeptFileInFailedRecords(const std::string& loadedPath, const std::string& keptPath);

@@ -29,6 +29,9 @@ class Dictation {
   // LF written as %25, %0D and %0A. "loadfile" then holds blanks for the line breaks.
   static constexpr char kLoadFileKey[] = "loadfile";
   static constexpr char kLoadFileBytesKey[] = "loadfilebytes";
+  // [file] key: where the file of a failed load is kept now ("Not Loaded"), when it was moved
+  // there; "loadfile" keeps the path it was loaded from.
+  static constexpr char kKeptFileKey[] = "notloadedfile";
 
   Dictation* next = nullptr;
   char path[kPathSize] = {};  // empty: no record

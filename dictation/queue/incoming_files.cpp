@@ -178,14 +178,7 @@ void NameKeptFileInFailedRecords(const std::string& loadedPath, const std::strin
 }
 
 void RemoveLeftTemporaryWrites() {
-  char data[kPathSize] = {};
-  if (GetAppSupportFolder(data))
-    (void)RemoveLeftTemporaryFiles(data);
-  const StoreSettings& store = StoreSettings::Instance();
-  for (const char* folder : {store.currentFolder, store.oldFolder}) {
-    if (folder[0] && strcmp(folder, data) != 0)
-      (void)RemoveLeftTemporaryFiles(folder);
-  }
+  (void)RemoveLeftTemporaryWritesOfEveryPlace();
 }
 
 int RequeueIncomingFiles(const std::vector<std::string>& completeDownloads) {

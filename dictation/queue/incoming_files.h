@@ -52,9 +52,11 @@ inline constexpr char kSetAsideAfterEndText[] =
 // its load began as failed, logs it and tells the load queue's reporter once.
 void SetAsideCutOffLoad();
 
-// For the program's start, before any worker runs: removes from the program's data folder and its
-// dictation folders the hidden files of writes that the end of an earlier run cut off
-// (RemoveLeftTemporaryFiles). The intake's folder keeps its own for RequeueIncomingFiles.
+// For the program's start, before any worker runs: removes from every folder the program writes
+// through hidden files (its data folder, dictation folders, queues, settings, shared settings and
+// its file in the caches folder) the hidden files of writes that the end of an earlier run cut
+// off (RemoveLeftTemporaryWritesOfEveryPlace). The intake's folder is none of them: it keeps its
+// own for RequeueIncomingFiles.
 void RemoveLeftTemporaryWrites();
 
 // For the program's start, before the intake's first pass: removes the hidden files of writes that

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <string>
 
 #include "core/log/log.h"
 #include "core/text/containers.h"
@@ -60,6 +61,11 @@ int JobFolder::WaitForWork(LWaitInterface& worker, int rescanMs) {
 ScopedRestore JobFolder::SetRescanMsForTesting(int rescanMs) {
   const int before = g_rescanMsForTesting.exchange(rescanMs);
   return ScopedRestore([before] { g_rescanMsForTesting = before; });
+}
+
+std::string JobFolder::PathOf(const char* name) {
+  char path[kPathSize];
+  return PathJoin(path, StoreSettings::Instance().dataRoot, name, "") ? path : "";
 }
 
 bool JobFolder::MakeFolder(char (&out)[kPathSize]) {

@@ -26,6 +26,7 @@
 #include "core/time/date_time.h"
 #include "dictation/record/record_files.h"
 #include "dictation/record/store_settings.h"
+#include "platform/system/hidden_temp_file.h"
 
 namespace {
 
@@ -92,6 +93,18 @@ void UnescapeLineBreaks(const char* text, char (&out)[kPathSize]) {
   }
   out[used] = 0;
 }
+
+std::string CurrentRecordsFolder() {
+  return StoreSettings::Instance().currentFolder;
+}
+
+std::string OldRecordsFolder() {
+  return StoreSettings::Instance().oldFolder;
+}
+
+// A record's key file, lists and notes are rewritten through hidden files beside them.
+const sys::HiddenTempFilePlaceAdder kCurrentRecordsPlace({&CurrentRecordsFolder});
+const sys::HiddenTempFilePlaceAdder kOldRecordsPlace({&OldRecordsFolder});
 
 }  // namespace
 

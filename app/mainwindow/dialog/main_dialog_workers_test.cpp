@@ -1,0 +1,111 @@
+// The start after a run that was killed in the middle of its writes: what the main window's start
+// (StartWorkers) does before any worker runs, on the state such a kill leaves in the test's own
+// data, settings and caches folders.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "app/shell/usage_counts.h"
+#include "core/files/caches_folder.h"
+#include "core/files/file_system.h"
+#include "core/settings/settings_registry.h"
+#include "dictation/queue/incoming_files.h"
+#include "dictation/queue/load_queue.h"
+#include "platform/prefs/prefs_file.h"
+#include "platform/testing/scoped_restore.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/folder_entries.h"
+#include "tests/support/killed_child_for_testing.h"
+#include "tests/support/process_load_job_fixture_for_testing.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+using namespace tarvel::test;
+
+// The hidden files ".<name>.XXXXXX" in `folder`.
+std::vector<std::string> HiddenFilesOf(const std::string& folder, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  std::vector<std::string> found;
+  for (const std::string& entry : FolderEntries(folder)) {
+    if (entry.size() == prefix.size() + 6 && entry.compare(0, prefix.size(), prefix) == 0)
+      found.push_back(folder + "/" + entry);
+  }
+  return found;
+}
+
+// Makes `path` look written a day ago, before this test process began: the next start comes after
+// the run that wrote it.
+void MakeOld(const std::string& path) {
+  constexpr time_t kDaySeconds = 24 * 60 * 60;
+  const timespec old[2] = {{time(nullptr) - kDaySeconds, 0}, {time(nullptr) - kDaySeconds, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0) << path;
+}
+
+// Writes `text` to a new hidden file made from `pathTemplate` (ending in XXXXXX), as a writer
+// killed after its data and before its rename leaves it; the path.
+std::string LeaveHiddenFile(std::string pathTemplate, const std::string& text) {
+  const int fd = mkstemp(pathTemplate.data());
+  EXPECT_NE(fd, -1) << pathTemplate;
+  if (fd != -1) {
+    EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+  }
+  return pathTemplate;
+}
+
+using StartAfterEndTest = ProcessLoadJobTest;
+
+// A run killed at the renames of the load queue's job file, the settings file and the usage
+// counts file leaves their hidden files in the queue's folder, the settings folder and the shared
+// caches folder; the next start removes them all, and in the caches folder nothing but its own.
+TEST_F(StartAfterEndTest, TheStartRemovesTheHiddenFilesOfEveryWriteThatWasKilled) {
+  const std::string queue = TempPath(LoadQueue::kFolderName);
+  ASSERT_EQ(mkdir(queue.c_str(), 0700), 0);
+  // The queue's job, written and not yet renamed into place.
+  const std::string job =
+      LeaveHiddenFile(queue + "/.1.dat.XXXXXX", "FilePath=%2Fhome%2Fletter.wav&ManualLoad=1");
+  ASSERT_TRUE(
+      KillDuringForTesting([] { return prefs::SetMidWriteHookForTesting(StopHereToBeKilled); },
+                           [] { SettingsRegistry::SetUserString("Killed", "Value", "never"); }));
+  const std::string prefsPath = prefs::DomainFilePath(prefs::kApplicationDomain);
+  const std::string prefsFolder = prefsPath.substr(0, prefsPath.rfind('/'));
+  const std::vector<std::string> settings =
+      HiddenFilesOf(prefsFolder, prefsPath.substr(prefsFolder.size() + 1));
+  ASSERT_EQ(settings.size(), 1u) << "the killed settings write left its hidden file";
+  ASSERT_TRUE(KillDuringForTesting(
+      [] { return UsageCounts::SetBeforeRenameHookForTesting(StopHereToBeKilled); },
+      [] {
+        UsageCounts::Table().push_back({7, 3});
+        UsageCounts::Save();
+      }));
+  char caches[kPathSize];
+  ASSERT_TRUE(GetCachesFolder(caches));
+  const std::vector<std::string> counts = HiddenFilesOf(caches, UsageCounts::kFileName);
+  ASSERT_EQ(counts.size(), 1u) << "the killed counts write left its hidden file";
+  // Another program's hidden file in the shared caches folder, and a download cut off in the
+  // intake's folder, which its own requeue looks after.
+  const std::string others = LeaveHiddenFile(std::string(caches) + "/.other.txt.XXXXXX", "x");
+  char incoming[kPathSize];
+  ASSERT_TRUE(GetIncomingFolder(incoming));
+  const std::string download = LeaveHiddenFile(std::string(incoming) + "/.in.wav.XXXXXX", "x");
+  for (const std::string& path : {job, settings[0], counts[0], others, download})
+    MakeOld(path);
+
+  RemoveLeftTemporaryWrites();
+
+  for (const std::string& path : {job, settings[0], counts[0]})
+    EXPECT_FALSE(FileExists(path.c_str())) << path << " stays after the start";
+  EXPECT_TRUE(FileExists(others.c_str())) << "another program's file is not the program's";
+  EXPECT_TRUE(FileExists(download.c_str())) << "the intake's folder keeps its own";
+}
+
+}  // namespace

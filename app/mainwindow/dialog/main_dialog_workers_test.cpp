@@ -19,8 +19,10 @@
 #include "core/settings/settings_registry.h"
 #include "dictation/queue/incoming_files.h"
 #include "dictation/queue/load_queue.h"
+#include "dictation/record/dictation.h"
 #include "platform/prefs/prefs_file.h"
 #include "platform/testing/scoped_restore.h"
+#include "tests/support/dct_bytes_for_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/folder_entries.h"
 #include "tests/support/killed_child_for_testing.h"
@@ -60,6 +62,12 @@ std::string LeaveHiddenFile(std::string pathTemplate, const std::string& text) {
     close(fd);
   }
   return pathTemplate;
+}
+
+// The start's steps for the records after an unclean end, in the start's order.
+void StartAfterAnUncleanEnd() {
+  RemoveLeftTemporaryWrites();
+  (void)Dictation::RemoveUnwrittenRecords();
 }
 
 using StartAfterEndTest = ProcessLoadJobTest;
@@ -106,6 +114,44 @@ TEST_F(StartAfterEndTest, TheStartRemovesTheHiddenFilesOfEveryWriteThatWasKilled
     EXPECT_FALSE(FileExists(path.c_str())) << path << " stays after the start";
   EXPECT_TRUE(FileExists(others.c_str())) << "another program's file is not the program's";
   EXPECT_TRUE(FileExists(download.c_str())) << "the intake's folder keeps its own";
+}
+
+// A watched folder's file whose record the run saved first and was killed before the load wrote
+// its file's path: the next start removes that record, which names nothing to load and holds no
+// sound (a bare header counts as none), so the file taken again is listed once. A record whose
+// sound holds frames is the user's and stays.
+TEST_F(StartAfterEndTest, ARecordKilledBeforeItsLoadBeganGoesAndTheFileIsListedOnce) {
+  struct Case {
+    const char* name;
+    int soundBytes;  // -1: no sound; 44: the bare header of a 16-bit mono WAV
+    bool kept;
+  };
+  for (const Case& c : {Case{"no sound", -1, false}, Case{"bare header", 44, false},
+                        Case{"sound with frames", 44 + 800 * 2, true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string watched = TempPath("watched");
+    mkdir(watched.c_str(), 0700);
+    const std::string source = watched + "/dictation.wav";
+    WriteFileBytes(source, PcmWavForTesting(8000, std::vector<int16_t>(8000, 1000)));
+    // What the kill leaves: the new record's first version, saved by Create.
+    Dictation made;
+    ASSERT_TRUE(made.Create());
+    const std::string record = made.path;
+    if (c.soundBytes >= 0) {
+      std::vector<uint8_t> wav = PcmWavForTesting(8000, std::vector<int16_t>(800, 500));
+      wav.resize(size_t(c.soundBytes));
+      WriteFileBytes(Base(record) + ".wav", wav);
+    }
+
+    StartAfterAnUncleanEnd();
+
+    EXPECT_EQ(FileExists(record.c_str()), c.kept);
+    EXPECT_EQ(Load(source), 0) << wait.log;
+    EXPECT_EQ(Records().size(), c.kept ? 2u : 1u) << "the file is listed once";
+    for (const std::string& path : Records())
+      Dictation(path.c_str()).DeleteFiles();
+    unlink(source.c_str());
+  }
 }
 
 }  // namespace

@@ -7,6 +7,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/files/path.h"
+#include "core/log/log.h"
+#include "dictation/list/dictation_list.h"
+#include "dictation/record/dictation.h"
+#include "dictation/record/record_files.h"
+#include "dictation/record/store_settings.h"
+
 namespace {
 
 constexpr size_t kRiffHeaderBytes = 12;
@@ -57,4 +64,25 @@ bool SoundHoldsAFrame(const char* wavPath) {
   }
   close(fd);
   return holds;
+}
+
+int MarkCutOffLoads() {
+  DictationList list;
+  list.LoadFromFolder(kCurrentFolderMode);
+  int marked = 0;
+  for (Dictation* record = list.head; record; record = record->next) {
+    char complete[kPathSize];
+    record->GetString(Dictation::kFileSection, "loadcomplete", "", complete);
+    if (strcmp(complete, "false") != 0 || !record->loadError.IsEmpty())
+      continue;
+    record->WriteString(Dictation::kFileSection, Dictation::kLoadErrorKey, kLoadCutOffText);
+    record->Save();
+    char sound[kPathSize];
+    if (RecordSiblingPath(record->path, kAudioSuffix, sound) && !SoundHoldsAFrame(sound) &&
+        unlink(sound) == 0)
+      Log::Printf("Removed \"%s\", the sound of a load cut off before it held any", sound);
+    Log::Printf("The load of \"%s\" was cut off when the program ended", record->path);
+    ++marked;
+  }
+  return marked;
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -16,9 +17,13 @@
 #include "app/shell/usage_counts.h"
 #include "core/files/caches_folder.h"
 #include "core/files/file_system.h"
+#include "core/settings/ini_file.h"
 #include "core/settings/settings_registry.h"
+#include "dictation/load/process_load_job.h"
 #include "dictation/queue/incoming_files.h"
+#include "dictation/queue/load_job.h"
 #include "dictation/queue/load_queue.h"
+#include "dictation/record/cut_off_records.h"
 #include "dictation/record/dictation.h"
 #include "platform/prefs/prefs_file.h"
 #include "platform/testing/scoped_restore.h"
@@ -27,6 +32,7 @@
 #include "tests/support/folder_entries.h"
 #include "tests/support/killed_child_for_testing.h"
 #include "tests/support/process_load_job_fixture_for_testing.h"
+#include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -68,7 +74,32 @@ std::string LeaveHiddenFile(std::string pathTemplate, const std::string& text) {
 void StartAfterAnUncleanEnd() {
   RemoveLeftTemporaryWrites();
   (void)Dictation::RemoveUnwrittenRecords();
+  (void)MarkCutOffLoads();
 }
+
+std::string FileSetting(const std::string& record, const char* key) {
+  char value[kPathSize];
+  IniFile::GetString(record.c_str(), Dictation::kFileSection, key, "", value);
+  return value;
+}
+
+// Stops the load in a child where its conversion into the record's sound first asks whether to go
+// on.
+class StopInTheConversion : public RecordingWaitForTesting {
+ public:
+  void SetStatusText(const char* text, int line) override {
+    converting_ = converting_ || strcmp(text, kUncompressTitle) == 0;
+    RecordingWaitForTesting::SetStatusText(text, line);
+  }
+  bool IsCancelled() override {
+    if (converting_)
+      StopHereToBeKilled();
+    return RecordingWaitForTesting::IsCancelled();
+  }
+
+ private:
+  bool converting_ = false;
+};
 
 using StartAfterEndTest = ProcessLoadJobTest;
 
@@ -114,6 +145,53 @@ TEST_F(StartAfterEndTest, TheStartRemovesTheHiddenFilesOfEveryWriteThatWasKilled
     EXPECT_FALSE(FileExists(path.c_str())) << path << " stays after the start";
   EXPECT_TRUE(FileExists(others.c_str())) << "another program's file is not the program's";
   EXPECT_TRUE(FileExists(download.c_str())) << "the intake's folder keeps its own";
+}
+
+// A load killed in the middle of its conversion, and the same load killed at the conversion's
+// start, which leaves the record's sound a bare header: the next start gives the record its
+// reason and removes a sound that holds no frame; loading the file again makes that record whole,
+// neither refused as listed nor listed twice.
+TEST_F(StartAfterEndTest, ALoadCutOffByAKillSaysWhyAndLoadsAgainInPlace) {
+  for (const bool bareHeader : {false, true}) {
+    SCOPED_TRACE(bareHeader ? "killed at the conversion's start" : "killed in the conversion");
+    const std::string source = TempPath(bareHeader ? "bare.wav" : "cut.wav");
+    WriteFileBytes(source, PcmWavForTesting(8000, std::vector<int16_t>(64000, 1000)));
+    ASSERT_TRUE(KillDuringForTesting([] { return ScopedRestore(); },
+                                     [&] {
+                                       StopInTheConversion stopping;
+                                       LoadJob job;
+                                       snprintf(job.filePath, sizeof job.filePath, "%s",
+                                                source.c_str());
+                                       (void)ProcessLoadJob(&stopping, job);
+                                     }));
+    std::vector<std::string> records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    const std::string record = records[0];
+    const std::string sound = Base(record) + ".wav";
+    struct stat info;
+    ASSERT_EQ(stat(sound.c_str(), &info), 0) << "the conversion had begun";
+    if (bareHeader) {
+      ASSERT_GE(info.st_size, 46);
+      ASSERT_EQ(truncate(sound.c_str(), 46), 0);
+    }
+
+    StartAfterAnUncleanEnd();
+
+    ASSERT_EQ(Records(), records) << "the record of a load that had begun stays";
+    EXPECT_EQ(FileSetting(record, "loadcomplete"), "false");
+    EXPECT_EQ(Dictation(record.c_str()).loadError.c_str(), std::string(kLoadCutOffText));
+    EXPECT_EQ(FileExists(sound.c_str()), !bareHeader)
+        << "a sound that holds no frame goes, one that holds some stays until loaded again";
+
+    EXPECT_EQ(Load(source), 0) << wait.log;
+    EXPECT_EQ(Records(), records) << "loaded into the failed record, not beside it";
+    EXPECT_EQ(Messages(), "");
+    EXPECT_EQ(FileSetting(record, "loadcomplete"), "true");
+    EXPECT_TRUE(Dictation(record.c_str()).loadError.IsEmpty());
+    EXPECT_EQ(stat(sound.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 46 + 64000 * 2) << "the whole sound";
+    Dictation(record.c_str()).DeleteFiles();
+  }
 }
 
 // A watched folder's file whose record the run saved first and was killed before the load wrote

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <string>
 
+#include "core/log/log.h"
 #include "core/text/containers.h"
 #include "core/text/short_string.h"
 #include "core/threads/poll_set.h"
@@ -61,11 +63,22 @@ ScopedRestore JobFolder::SetRescanMsForTesting(int rescanMs) {
   return ScopedRestore([before] { g_rescanMsForTesting = before; });
 }
 
+std::string JobFolder::PathOf(const char* name) {
+  char path[kPathSize];
+  return PathJoin(path, StoreSettings::Instance().dataRoot, name, "") ? path : "";
+}
+
 bool JobFolder::MakeFolder(char (&out)[kPathSize]) {
   if (!PathJoin(out, StoreSettings::Instance().dataRoot, name_, ""))
     return false;
   mkdir(out, kPrivateFolderMode);  // an existing folder is fine; other failures show when used
   return true;
+}
+
+void JobFolder::RemoveEmptyItem(const char* folder, const char* name) {
+  if (ItemQueue::DeleteItem(folder, name))
+    Log::Printf("Removed the job \"%s\" of \"%s\", which holds nothing: it was never written", name,
+                folder);
 }
 
 bool JobFolder::AnyItem(const std::function<bool(const QueueItem& item)>& match) {

@@ -4,9 +4,11 @@
 
 class LWaitInterface;
 
-// The tracks of every optical drive, filled for all drives at once. Blocks are 1/75 s.
+// The tracks of every optical drive, filled for all drives at once. Blocks are 1/75 s. Nine drive
+// slots; a drive index above 8 uses slot 8, and only the first eight drives load tracks.
 struct CdTrackList {
-  static constexpr int kMaxDrives = 8;
+  static constexpr int kMaxDrives = 9;
+  static constexpr int kLoadableDrives = 8;
   static constexpr int kMaxTracks = 256;
 
   uint8_t driveCount = 0;
@@ -36,7 +38,7 @@ inline constexpr uint32_t kCdBlocksPerSecond = 75;
 inline constexpr char kLoadingTrackListText[] = "Loading CD Track List(s)";
 inline constexpr char kPleaseWaitText[] = "Please Wait...";
 
-// Reads the table of contents of every drive (at most 8) into `list`: from the ".TOC.plist" of a
+// Reads the table of contents of every drive (at most 9) into `list`: from the ".TOC.plist" of a
 // mounted volume, else with READ TOC. A drive whose table cannot be read shows no tracks. 0 done,
 // 1 aborted (the user cancelled while a drive was being opened). Caller's thread, with `wait`
 // showing the progress.

@@ -151,19 +151,19 @@ TEST_F(CdTrackListTest, ReadTocAnswersAreParsedAndBoundedByWhatCame) {
   EXPECT_EQ(toc.trackCount, 0);
 }
 
-TEST_F(CdTrackListTest, DrivesBeyondTheEighthAreIgnoredAndUnreadableOnesShowNoTracks) {
+TEST_F(CdTrackListTest, DrivesBeyondTheNinthAreIgnoredAndUnreadableOnesShowNoTracks) {
   std::vector<std::shared_ptr<disc::VirtualDiscDrive> > drives;
-  for (int i = 0; i < 9; ++i) {
+  for (int i = 0; i < 10; ++i) {
     drives.push_back(hardware_.AddDrive());
     drives.back()->tocAnswer = disc::MakeTocAnswer({0, 75u * uint32_t(i + 1)});
   }
   drives[2]->tocAnswer = {0, 2};  // an answer too short for a table
   ASSERT_EQ(LoadCdTrackList(&wait_, &list_), 0u);
-  EXPECT_EQ(list_.driveCount, 8);
-  for (int i = 0; i < 8; ++i)
+  EXPECT_EQ(list_.driveCount, 9);
+  for (int i = 0; i < 9; ++i)
     EXPECT_EQ(list_.trackCount[i], i == 2 ? 0 : 1) << i;
-  EXPECT_EQ(list_.seconds[7][0], 8);
-  EXPECT_EQ(drives[8]->commands.load(), 0);
+  EXPECT_EQ(list_.seconds[8][0], 9);
+  EXPECT_EQ(drives[9]->commands.load(), 0);
   EXPECT_FALSE(drives[0]->opened.load());  // the handle was closed
 }
 

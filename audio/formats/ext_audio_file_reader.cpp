@@ -104,6 +104,13 @@ void ExtAudioFileReader::Seek(int64_t frame) {
   position_ = frame;
 }
 
+int32_t ExtAudioFileReader::Query(int32_t code, void* io) {
+  if (code != kQueryLengthClaimed || !io)
+    return 0;
+  *static_cast<bool*>(io) = true;
+  return 1;
+}
+
 LSoundSource OpenExtAudioFile(const char* path) {
   // A path that cannot name a file gives nothing to open.
   if (!path || !path[0])

@@ -28,6 +28,9 @@ class ExtAudioFileReader : public LSoundSourceBase {
   int64_t GetLength() override { return length_; }
   // Moves the file to `frame` within 0..length; the position becomes `frame` itself.
   void Seek(int64_t frame) override;
+  // Answers kQueryLengthClaimed with true: until a read reaches the end of the sound, the length
+  // is what the file records.
+  int32_t Query(int32_t code, void* io) override;
 
  private:
   // Takes the file's length anew after the decode has moved.

@@ -29,6 +29,9 @@ inline constexpr int32_t kQueryInputFrames = 6;
 // Query code: `io` points to a bool that a reader whose length is an estimate (refined as it is
 // read) sets to true.
 inline constexpr int32_t kQueryLengthEstimated = 7;
+// Query code: `io` points to a bool that a reader sets to true when its length is what the file's
+// header claims, known for certain only once its sound has been decoded to the end.
+inline constexpr int32_t kQueryLengthClaimed = 8;
 
 // What a source falls back to when it is given an impossible format.
 inline constexpr int32_t kDefaultSourceRateHz = 44100;

@@ -26,7 +26,10 @@ uint32_t Load32(const uint8_t* bytes, bool bigEndian) {
          uint32_t(bytes[0]);
 }
 
+thread_local int64_t readCount = 0;
+
 bool ReadFully(int fd, int64_t offset, uint8_t* bytes, int64_t count) {
+  ++readCount;
   return pread(fd, bytes, size_t(count), off_t(offset)) == ssize_t(count);
 }
 
@@ -45,22 +48,6 @@ bool IsChunkId(const uint8_t* id) {
       return false;
   }
   return id[0] != ' ';
-}
-
-// Whether whole little-endian chunks run from `offset` to exactly `end`; the last one may lack
-// its pad byte.
-bool WholeChunksFill(int fd, int64_t offset, int64_t end) {
-  for (int i = 0; i < kMaxChunks && offset < end; ++i) {
-    uint8_t header[kChunkHeaderBytes];
-    if (offset + kChunkHeaderBytes > end || !ReadFully(fd, offset, header, kChunkHeaderBytes) ||
-        !IsChunkId(header))
-      return false;
-    const int64_t bodyEnd = offset + kChunkHeaderBytes + int64_t(Load32(header + 4, false));
-    if (bodyEnd > end)
-      return false;
-    offset = bodyEnd + (bodyEnd & 1);
-  }
-  return offset == end || offset == end + 1;
 }
 
 ChunkFileView WalkChunks(int fd, int64_t fileBytes) {
@@ -118,25 +105,50 @@ ChunkFileView WalkChunks(int fd, int64_t fileBytes) {
 }  // namespace
 
 int64_t StreamedWaveDataBytes(int fd, int64_t dataStart, int64_t fileBytes) {
-  if (fileBytes <= dataStart || WholeChunksFill(fd, dataStart, fileBytes))
+  if (fileBytes <= dataStart)
     return 0;
+  // The file's tail is read once; which of its offsets start whole chunks that fill the file to
+  // its end is worked out from the end backwards, each offset once, so that a tail of a thousand
+  // tiny chunks costs no more than one of a single list.
   const int64_t windowStart =
-      fileBytes - dataStart > kTrailingChunkBytes ? fileBytes - kTrailingChunkBytes : dataStart + 1;
+      fileBytes - dataStart > kTrailingChunkBytes ? fileBytes - kTrailingChunkBytes : dataStart;
   const int64_t windowBytes = fileBytes - windowStart;
   uint8_t* window = new (std::nothrow) uint8_t[size_t(windowBytes)];
+  bool* fills = new (std::nothrow) bool[size_t(windowBytes)];
   int64_t end = fileBytes;
-  if (window && ReadFully(fd, windowStart, window, windowBytes)) {
-    // The earliest such chunk: a list's own entries also end the file.
-    for (int64_t at = 0; at + kChunkHeaderBytes <= windowBytes; ++at) {
-      const int64_t bodyEnd =
-          windowStart + at + kChunkHeaderBytes + int64_t(Load32(window + at + 4, false));
-      if (IsChunkId(window + at) && bodyEnd <= fileBytes &&
-          WholeChunksFill(fd, windowStart + at, fileBytes)) {
-        end = windowStart + at;
+  if (window && fills && ReadFully(fd, windowStart, window, windowBytes)) {
+    for (int64_t at = windowBytes - 1; at >= 0; --at) {
+      fills[at] = false;
+      if (at + kChunkHeaderBytes > windowBytes || !IsChunkId(window + at))
+        continue;
+      const int64_t bodyEnd = at + kChunkHeaderBytes + int64_t(Load32(window + at + 4, false));
+      const int64_t next = bodyEnd + (bodyEnd & 1);  // the last chunk may lack its pad byte
+      fills[at] =
+          bodyEnd <= windowBytes && (next == windowBytes || next == windowBytes + 1 || fills[next]);
+    }
+    // Whole chunks right after the header: the chunk is empty. Chunks before the tail are walked
+    // one header at a time, at most kMaxChunks of them, each at least 8 bytes long and the tail
+    // further than kTrailingChunkBytes: at most a few reads a kilobyte.
+    int64_t offset = dataStart;
+    for (int i = 0; i < kMaxChunks && offset < windowStart; ++i) {
+      uint8_t header[kChunkHeaderBytes];
+      if (!ReadFully(fd, offset, header, kChunkHeaderBytes) || !IsChunkId(header))
         break;
-      }
+      const int64_t bodyEnd = offset + kChunkHeaderBytes + int64_t(Load32(header + 4, false));
+      offset = bodyEnd + (bodyEnd & 1);
+    }
+    const bool toTheEnd = offset == fileBytes || offset == fileBytes + 1;
+    if (toTheEnd || (offset >= windowStart && offset < fileBytes && fills[offset - windowStart]))
+      end = dataStart;
+    // Else the samples run up to the earliest offset past them that starts whole chunks to the
+    // end: a list's own entries also end the file.
+    for (int64_t at = dataStart == windowStart ? 1 : 0; end == fileBytes && at < windowBytes;
+         ++at) {
+      if (fills[at])
+        end = windowStart + at;
     }
   }
+  delete[] fills;
   delete[] window;
   return end - dataStart;
 }
@@ -153,6 +165,10 @@ ChunkFileView CheckChunkFile(const char* path) {
                                  : ChunkFileView();
   close(fd);
   return view;
+}
+
+int64_t ChunkReadCountForTesting() {
+  return readCount;
 }
 
 bool IsChunkFileWithOverlongChunk(const char* path) {

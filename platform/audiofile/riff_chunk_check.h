@@ -35,9 +35,13 @@ ChunkFileView CheckChunkFile(const char* path);
 // recorder left the field 0 and its samples run on, up to the first chunk that follows them and
 // that, with the whole chunks after it, ends the file (a list or tag added when the recording
 // ended), else to the end of the file. Such a chunk is looked for in the last kTrailingChunkBytes
-// of the file. Any thread.
+// of the file, read at once; the chunks right after the header are walked one read each, at most
+// a few thousand: a file costs a few reads a kilobyte whatever it holds. Any thread.
 inline constexpr int64_t kTrailingChunkBytes = 1 << 20;
 int64_t StreamedWaveDataBytes(int fd, int64_t dataStart, int64_t fileBytes);
+
+// The reads that CheckChunkFile and StreamedWaveDataBytes have made on this thread.
+int64_t ChunkReadCountForTesting();
 
 // Whether CheckChunkFile refuses `path`. Any thread.
 bool IsChunkFileWithOverlongChunk(const char* path);

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -147,6 +152,73 @@ TEST(RiffChunkCheck, RefusesOrBoundsTheChunksFfmpegWouldReadPastTheEnd) {
     EXPECT_EQ(IsChunkFileWithOverlongChunk(path.c_str()), c.view.refused) << c.name;
   }
   EXPECT_FALSE(IsChunkFileWithOverlongChunk(tarvel::test::TempPath("missing").c_str()));
+}
+
+// A streaming recorder's file: the "data" length is 0 and its samples run up to the chunks that
+// end the file. The search costs a few reads however many chunks the tail holds, and a tail of
+// empty chunk headers is chunks like any other.
+TEST(RiffChunkCheck, StreamedSamplesEndWhereTheTrailingChunksStartInAFewReads) {
+  Bytes sine;
+  sine.reserve(1200000);
+  for (int i = 0; i < 600000; ++i) {
+    const auto value = int16_t(12000 * std::sin(i * 0.0571));
+    sine.push_back(uint8_t(value));
+    sine.push_back(uint8_t(uint16_t(value) >> 8));
+  }
+  const Bytes fmt = Chunk(
+      "fmt ", Join({Bytes{1, 0, 1, 0, 0x40, 0x1f, 0, 0, 0x80, 0x3e, 0, 0}, Bytes{2, 0, 16, 0}}));
+  const Bytes info = Chunk("LIST", Join({Text("INFO"), Chunk("ICMT", Text("a comment"))}));
+  Bytes emptyChunks;
+  for (int i = 0; i < 2048; ++i) {
+    const Bytes empty = Chunk("AAAA", Bytes());
+    emptyChunks.insert(emptyChunks.end(), empty.begin(), empty.end());
+  }
+  const Bytes junk = Chunk("JUNK", sine);
+  const Bytes dataHeader = Chunk("data", 0, Bytes());
+  struct Case {
+    const char* name;
+    std::vector<const Bytes*> afterData;
+    int64_t samplesBytes;
+  };
+  const Case cases[] = {
+      {"samples to the end", {&sine}, int64_t(sine.size())},
+      {"samples, then a list", {&sine, &info}, int64_t(sine.size())},
+      {"samples, then empty chunk headers", {&sine, &emptyChunks}, int64_t(sine.size())},
+      {"samples, then a list and empty chunk headers",
+       {&sine, &info, &emptyChunks},
+       int64_t(sine.size())},
+      {"no samples: one chunk longer than the searched tail", {&junk}, 0},
+      {"no samples: a long chunk, then a list", {&junk, &info}, 0},
+      {"no samples: empty chunk headers", {&emptyChunks}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Written piece by piece: the pieces are large, and copies of them are slow in this build.
+    std::vector<const Bytes*> pieces = {&fmt, &dataHeader};
+    pieces.insert(pieces.end(), c.afterData.begin(), c.afterData.end());
+    int64_t fileBytes = 12;
+    for (const Bytes* piece : pieces)
+      fileBytes += int64_t(piece->size());
+    const int64_t dataStart = 12 + int64_t(fmt.size() + dataHeader.size());
+    const std::string path = tarvel::test::TempPath("streamed.wav");
+    FILE* out = fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    const Bytes header = Join({Text("RIFF"), Size32(uint32_t(fileBytes - 8), false), Text("WAVE")});
+    pieces.insert(pieces.begin(), &header);
+    for (const Bytes* piece : pieces)
+      ASSERT_EQ(fwrite(piece->data(), 1, piece->size(), out), piece->size());
+    ASSERT_EQ(fclose(out), 0);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const int64_t readsBefore = ChunkReadCountForTesting();
+    EXPECT_EQ(StreamedWaveDataBytes(fd, dataStart, fileBytes), c.samplesBytes);
+    EXPECT_LE(ChunkReadCountForTesting() - readsBefore, 8);
+    close(fd);
+    const ChunkFileView view = CheckChunkFile(path.c_str());
+    EXPECT_FALSE(view.refused);
+    const int64_t end = dataStart + c.samplesBytes;
+    EXPECT_EQ(view.endBytes, end < fileBytes ? end : -1);
+  }
 }
 
 }  // namespace

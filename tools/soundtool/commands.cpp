@@ -108,6 +108,26 @@ int FailWithReason(const char* what, const char* path, int systemError) {
   return Fail("%s \"%s\": %s", what, path, strerror(systemError));
 }
 
+// Reads `source` to its end as a load does and gives the frames it holds: a header's claim that
+// more follow is not counted. A read that stops moving (the decoder failed) ends the count.
+int64_t CountFramesByReading(LSoundSource& source) {
+  constexpr int64_t kBlockFrames = 8192;
+  LArray<float> block;
+  if (!block.AllocateForOverwrite(uint64_t(kBlockFrames) * source.GetChannels()))
+    return source->GetLength();
+  source->Seek(0);
+  while (source.GetStatus() == kSourceUsable) {
+    const int64_t position = source->GetPosition();
+    const int64_t left = source->GetLength() - position;
+    if (left <= 0)
+      break;
+    source->Read(block.data, left < kBlockFrames ? left : kBlockFrames);
+    if (source->GetPosition() <= position)
+      return position;
+  }
+  return source->GetLength();
+}
+
 int RunInfo(const char* const* args, const ToolOptions&) {
   LSoundSource source;
   if (!OpenInput(args[0], &source))
@@ -117,7 +137,9 @@ int RunInfo(const char* const* args, const ToolOptions&) {
     printf("format: %s\n", description.container);
     printf("codec: %s\n", description.codec);
   }
-  const int64_t frames = source->GetLength();
+  bool claimed = false;
+  source->Query(kQueryLengthClaimed, &claimed);
+  const int64_t frames = claimed ? CountFramesByReading(source) : source->GetLength();
   const int32_t rate = source.GetRate();
   printf("rate: %d Hz\n", rate);
   printf("channels: %d\n", source.GetChannels());

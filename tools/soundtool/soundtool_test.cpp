@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/formats/ds2/ds2_builder_for_testing.h"
@@ -360,6 +361,86 @@ TEST(Soundtool, InfoOfAnHourLongFileAndOfAnMp3) {
     out.clear();
     ASSERT_EQ(RunSoundtool({"info", TempPath(c.name)}, &out), 0);
     EXPECT_NE(out.find(c.frames), std::string::npos) << out;
+  }
+}
+
+// The offset of the chunk `id` in a RIFF file, or 0.
+size_t ChunkAt(const std::vector<uint8_t>& bytes, const char* id) {
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    if (memcmp(&bytes[at], id, 4) == 0)
+      return at;
+    const size_t length =
+        bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 | size_t(bytes[at + 7]) << 24;
+    at += 8 + length + (length & 1);
+  }
+  return 0;
+}
+
+void Put32(std::vector<uint8_t>* bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    (*bytes)[at + i] = uint8_t(value >> (8 * i));
+}
+
+// A WAV whose "fact" claims 0xFFFFFFF0 samples, 149 hours at 8 kHz.
+std::string WithHugeFact(const std::string& path) {
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  const size_t fact = ChunkAt(bytes, "fact");
+  EXPECT_NE(fact, 0u) << path;
+  if (fact != 0)
+    Put32(&bytes, fact + 8, 0xFFFFFFF0u);
+  const std::string claiming = path + ".fact.wav";
+  EXPECT_TRUE(WriteFileBytes(claiming, bytes));
+  return claiming;
+}
+
+// A WAV whose samples end on an odd byte, a list right after them without the pad byte.
+std::string WithOddSamplesAndAList(const std::string& path) {
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  const size_t data = ChunkAt(bytes, "data");
+  EXPECT_NE(data, 0u) << path;
+  if (data == 0)
+    return path;
+  const size_t length = bytes[data + 4] | bytes[data + 5] << 8 | bytes[data + 6] << 16 |
+                        size_t(bytes[data + 7]) << 24;
+  const size_t odd = (length & 1) ? length : length - 1;
+  bytes.resize(data + 8 + odd);
+  Put32(&bytes, data + 4, uint32_t(odd));
+  const char list[] = "LIST\x10\0\0\0INFOICMT\x04\0\0\0note";
+  bytes.insert(bytes.end(), list, list + sizeof list - 1);
+  Put32(&bytes, 4, uint32_t(bytes.size() - 8));
+  const std::string odder = path + ".odd.wav";
+  EXPECT_TRUE(WriteFileBytes(odder, bytes));
+  return odder;
+}
+
+// Where a file's header only claims how long it is (a "fact" chunk, a packet table, an MP4's
+// durations), info counts the frames as a load does, by decoding them: it tells the frames that
+// "decode" writes, never the claim.
+TEST(Soundtool, InfoCountsTheFramesThatAHeaderOnlyClaims) {
+  const std::string tone8k = TempPath("tone8k.wav");
+  ASSERT_TRUE(
+      RunSox({"-n", "-r", "8000", "-c", "1", "-b", "16", tone8k, "synth", "10", "sine", "300"}));
+  const std::string g723 = TempPath("g723.wav");
+  ASSERT_TRUE(RunFfmpeg({"-i", tone8k, "-c:a", "g723_1", "-b:a", "6300", g723}));
+  const std::string msAdpcm = TempPath("ms.wav");
+  ASSERT_TRUE(RunSox({tone8k, "-e", "ms-adpcm", msAdpcm}));
+  const std::string alac = TempPath("alac.caf");
+  const std::string aac = TempPath("aac.m4a");
+  for (const auto& [path, codec] : {std::pair{alac, "alac"}, std::pair{aac, "aac"}}) {
+    ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=44100:duration=10",
+                           "-c:a", codec, path}));
+  }
+  const std::string files[] = {WithHugeFact(g723), WithHugeFact(msAdpcm),
+                               WithOddSamplesAndAList(msAdpcm), alac, aac};
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const std::string decoded = file + ".out.wav";
+    ASSERT_EQ(RunSoundtool({"decode", file, decoded}), 0);
+    const int64_t frames = SoxFrames(decoded);
+    ASSERT_GT(frames, 0);
+    std::string out;
+    ASSERT_EQ(RunSoundtool({"info", file}, &out), 0);
+    EXPECT_NE(out.find("\nframes: " + std::to_string(frames) + "\n"), std::string::npos) << out;
   }
 }
 

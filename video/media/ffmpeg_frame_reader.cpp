@@ -41,6 +41,9 @@ bool FfmpegFrameReader::OpenWithIndex(const char* path, const VideoFrameIndex& i
     return false;
   for (const VideoFrameIndexEntry& entry : index.entries)
     (void)indexEntries_.Add(entry);  // room is reserved
+  positionedEntries_ = indexEntries_.count;
+  while (positionedEntries_ > 0 && indexEntries_[positionedEntries_ - 1].position < 0)
+    --positionedEntries_;
   return Open(path);
 }
 
@@ -137,17 +140,36 @@ int64_t FfmpegFrameReader::StreamToMsUp(int64_t time) const {
   return Library().av_rescale_rnd(time, int64_t(base.num) * 1000, base.den, AV_ROUND_UP);
 }
 
+int64_t FfmpegFrameReader::IndexToFileTime(int64_t indexTime) const {
+  const AVRational base = format_->streams[videoStreamIndex_]->time_base;
+  return indexTime - Library().av_rescale_q(startOffsetUs_, kSeekMicroseconds, base);
+}
+
 bool FfmpegFrameReader::SeekToEntry(uint64_t k, bool raise) {
   FfmpegLibrary& lib = Library();
   const VideoFrameIndexEntry entry = indexEntries_[k];
   if (byteSeek_)
     return lib.av_seek_frame(format_, videoStreamIndex_, entry.position,
                              AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_BYTE) >= 0;
-  const AVRational base = format_->streams[videoStreamIndex_]->time_base;
-  int64_t time = entry.decodeTime - lib.av_rescale_q(startOffsetUs_, kSeekMicroseconds, base);
+  int64_t time = IndexToFileTime(entry.decodeTime);
   if (raise && time < 0)
     time = 0;
   return lib.av_seek_frame(format_, videoStreamIndex_, time, AVSEEK_FLAG_BACKWARD) >= 0;
+}
+
+uint64_t FfmpegFrameReader::EntryOfPacket(int64_t position) const {
+  const uint64_t none = indexEntries_.count;
+  // A picture that starts inside a packet of the container has no byte position of its own (the
+  // index gave it the position of the one before): it is the entry after the packet before it.
+  if (position < 0)
+    return packetEntry_ < none ? packetEntry_ + 1 : none;
+  // The entries with a byte position come first, in the file's order; the first of them at this
+  // position is the packet's own.
+  const VideoFrameIndexEntry* first = indexEntries_.data;
+  const VideoFrameIndexEntry* found = std::lower_bound(
+      first, first + positionedEntries_, position,
+      [](const VideoFrameIndexEntry& entry, int64_t at) { return entry.position < at; });
+  return found < first + positionedEntries_ ? uint64_t(found - first) : none;
 }
 
 void FfmpegFrameReader::FreePrivateCopy() {
@@ -272,7 +294,7 @@ bool FfmpegFrameReader::FindKeyFrame(KeyFrameQuery* query) {
   endOfStream_ = false;
   // FFmpeg seeks back from the time it is given to the key frame shown at or before it: the key
   // frame's presentation time, not its decoding time, lands on the key frame itself.
-  const int64_t seekTime = shown - lib.av_rescale_q(startOffsetUs_, kSeekMicroseconds, base);
+  const int64_t seekTime = IndexToFileTime(shown);
   const bool sought =
       byteSeek_ ? SeekToEntry(k, true)
                 : lib.av_seek_frame(format_, videoStreamIndex_, std::max<int64_t>(seekTime, 0),
@@ -321,6 +343,7 @@ void FfmpegFrameReader::RestartTiming() {
   referenceTimeMs_ = INT64_MIN;
   packetPending_ = false;
   draining_ = false;
+  packetEntry_ = indexEntries_.count;
 }
 
 bool FfmpegFrameReader::DecodeToPending(uint64_t k,
@@ -342,10 +365,14 @@ bool FfmpegFrameReader::DecodeToPending(uint64_t k,
       continue;
     if (!read)
       packet_->stream_index = videoStreamIndex_;
+    // After a byte seek the packets' own times are not trusted: each takes the decoding time of
+    // its entry in the index, in the file's time as the decoder reads it.
     int64_t forced = -1;
-    if (byteSeek_ && read)
-      forced =
-          indexEntries_[FindIndexEntry(indexEntries_, packet_->pos, kIndexByPosition)].decodeTime;
+    if (byteSeek_ && read) {
+      packetEntry_ = EntryOfPacket(packet_->pos);
+      if (packetEntry_ < indexEntries_.count)
+        forced = IndexToFileTime(indexEntries_[packetEntry_].decodeTime);
+    }
     (void)DecodePacket(packet_, byteSeek_, true, nullptr, forced);
     if (!frameReady_) {
       if (!read) {
@@ -406,6 +433,8 @@ bool FfmpegFrameReader::DecodeNextFrame() {
         draining_ = true;
       } else if (packet_->stream_index != videoStreamIndex_) {
         continue;
+      } else if (byteSeek_) {
+        packetEntry_ = EntryOfPacket(packet_->pos);  // a later seek may decode on from here
       }
     }
     if (draining_) {

@@ -49,6 +49,12 @@ class FfmpegFrameReader : public FfmpegInputFile {
   // Converts `picture` into the layout frame (extraFrames_[0], through secondScaler_) in `format`
   // at the picture's own size; false when FFmpeg cannot.
   bool ConvertToLayout(const AVFrame* picture, AVPixelFormat format);
+  // An index time (counted from the file's start) as a time of the file's own clock, in units of
+  // the video stream.
+  int64_t IndexToFileTime(int64_t indexTime) const;
+  // The index entry of the video packet at byte `position` (-1: none) read after the packet of
+  // entry packetEntry_; the entry count when the index has none.
+  uint64_t EntryOfPacket(int64_t position) const;
   // Seeks to entry `k` (backward; in time mode a negative time is raised to 0 when `raise`).
   bool SeekToEntry(uint64_t k, bool raise);
   // Stream units of the video stream to milliseconds, rounding up.
@@ -74,6 +80,11 @@ class FfmpegFrameReader : public FfmpegInputFile {
   uint8_t* copyBuffer_ = nullptr;  // av_malloc'ed, with extraFrame_ over it
   int64_t copyMs_ = -1;
   LVector<VideoFrameIndexEntry> indexEntries_;
+  // The entries before the trailing ones (pictures shown after the last decoded), which alone
+  // have byte positions.
+  uint64_t positionedEntries_ = 0;
+  // The entry of the last video packet read after a byte seek; the entry count before the first.
+  uint64_t packetEntry_ = 0;
   bool byteSeek_ = false;
   int64_t pendingSeekMs_ = -1;
   AVFrame* extraFrame_ = nullptr;

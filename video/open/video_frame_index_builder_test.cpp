@@ -476,6 +476,43 @@ TEST(IndexedVideoSource, RandomSeeksHandOutTheFrameShownAtTheTarget) {
   }
 }
 
+// A DVD file (MPEG-2 and AC-3 in a program stream whose clock starts half a second in) shows the
+// frame of the seek target, and the frames after it in order, whether it is named ".vob" (whose
+// seeks go by byte position) or ".mpg" (by time).
+TEST(IndexedVideoSource, ADvdFileShowsTheFrameOfTheSeekTargetUnderEitherName) {
+  const std::string vob = MakeMediaFile(
+      "dvd.vob",
+      {"-f", "lavfi", "-i", "testsrc=size=352x288:rate=25:duration=8", "-f", "lavfi", "-i",
+       "sine=frequency=300:sample_rate=48000:duration=8", "-target", "pal-dvd", "-aspect", "16:9"});
+  const std::string mpg = TempPath("dvd.mpg");
+  ASSERT_TRUE(WriteFileBytes(mpg, ReadFileBytes(vob)));
+  std::vector<uint32_t> frames;  // ffmpeg's pictures in the order they are shown
+  for (const auto& [ms, crc] : FrameCrcs(vob))
+    frames.push_back(crc);
+  ASSERT_EQ(frames.size(), 200u);
+  for (const std::string& clip : {vob, mpg}) {
+    SCOPED_TRACE(clip);
+    VideoFrameIndex index;
+    ASSERT_EQ(BuildVideoFrameIndex(nullptr, clip.c_str(), &index), FrameIndexResult::kDone);
+    LVideoSource video = LVideoSource::OpenFfmpegFile(clip.c_str(), index);
+    ASSERT_FALSE(video.HasError());
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int64_t> anywhere(0, 7899);
+    for (int i = 0; i < 40; ++i) {
+      const int64_t target = i == 0 ? 5000 : anywhere(random);
+      const size_t shown = size_t(target / 40);
+      ASSERT_TRUE(video.Seek(target)) << target;
+      VideoFrame frame;
+      ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu)) << target;
+      EXPECT_EQ(frame.time, int64_t(shown) * 40) << target;
+      EXPECT_EQ(PictureCrc(frame.image), frames[shown]) << target << ", at " << frame.time;
+      // Playing on from there.
+      ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu)) << target;
+      EXPECT_EQ(PictureCrc(frame.image), frames[shown + 1]) << target << ", at " << frame.time;
+    }
+  }
+}
+
 // The key frame query of an indexed file names the last key frame shown at or before a time (one
 // every 48 frames, 1.92 s), and its move hands that key frame out next, decoding it alone: in MP4
 // with and without B-frames (whose key frames are decoded before frames shown ahead of them), and

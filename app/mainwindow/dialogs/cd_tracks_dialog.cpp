@@ -101,6 +101,11 @@ int CdTracksDlg::DriveIndex() {
   return index < 0 ? 0 : index;
 }
 
+int CdTracksDlg::TableSlot() {
+  const int drive = DriveIndex();
+  return drive < CdTrackList::kMaxDrives ? drive : CdTrackList::kMaxDrives - 1;
+}
+
 void CdTracksDlg::ScanDrives() {
   PullDownDeleteAllItems(kDriveListId);
   table_ = CdTrackList{};
@@ -123,9 +128,7 @@ void CdTracksDlg::ScanDrives() {
 
 void CdTracksDlg::FillTracks() {
   ListDeleteAllRows(this, kTrackListId);
-  int drive = DriveIndex();
-  if (drive >= CdTrackList::kMaxDrives)
-    drive = CdTrackList::kMaxDrives - 1;
+  const int drive = TableSlot();
   for (int track = 0; track < table_.trackCount[drive]; ++track) {
     char name[32];
     snprintf(name, sizeof name, "Track %d", track + 1);
@@ -141,14 +144,13 @@ void CdTracksDlg::FillTracks() {
 }
 
 void CdTracksDlg::UpdateUI() {
-  const int drive = DriveIndex();
+  const int drive = TableSlot();
   bool loadable = GetListSelectedCount(this, kTrackListId) > 0;
   for (int row = 0; loadable && row < ListGetRowCount(this, kTrackListId); ++row) {
     if (!ListIsRowSelected(this, kTrackListId, row))
       continue;
     const auto track = ListGetItemData(this, kTrackListId, row);
-    loadable = drive < CdTrackList::kMaxDrives && track < CdTrackList::kMaxTracks &&
-               table_.audio[drive][track] != 0;
+    loadable = track < CdTrackList::kMaxTracks && table_.audio[drive][track] != 0;
   }
   EnableControl(this, static_cast<int>(kCommandOk), loadable);
 }
@@ -182,7 +184,7 @@ void CdTracksDlg::OnCommand(uint32_t command, uint64_t extraDetail) {
 bool CdTracksDlg::CanOK() {
   const int drive = GetPullDownSelection(kDriveListId);
   appkit::View* load = GetControlView(static_cast<int>(kCommandOk));
-  if (!load || !load->IsEnabled() || drive < 0 || drive >= CdTrackList::kMaxDrives)
+  if (!load || !load->IsEnabled() || drive < 0 || drive >= CdTrackList::kLoadableDrives)
     return true;
   for (int row = 0; row < ListGetRowCount(this, kTrackListId); ++row) {
     if (!ListIsRowSelected(this, kTrackListId, row))

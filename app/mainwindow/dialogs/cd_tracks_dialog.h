@@ -43,6 +43,8 @@ class CdTracksDlg : public LTemplateDialogWindow {
   class Keys;
 
   int DriveIndex();
+  // The table's slot of the chosen drive: a drive past the last slot shares it.
+  int TableSlot();
 
   CdTrackList table_;
   Keys* keys_ = nullptr;

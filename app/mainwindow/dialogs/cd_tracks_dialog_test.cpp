@@ -125,4 +125,26 @@ TEST_F(CdTracksDialogTest, TracksOfTheChosenDriveAndLoadingAnAudioTrack) {
   EXPECT_EQ(TakeQueuedCdJobs(), std::vector<std::string>{"CD02Track03_Dur  3:25.aiff 1 1 2"});
 }
 
+// The ninth drive has a slot of its own: its tracks are listed, but only the first eight drives
+// load tracks, so "Load" on it queues nothing.
+TEST_F(CdTracksDialogTest, TheNinthDriveListsItsOwnTracksAndLoadsNone) {
+  for (uint32_t drive = 0; drive < 9; ++drive)
+    hardware.AddDrive()->tocAnswer = disc::MakeTocAnswer({0, 75u * 60 * (drive + 1)});
+  DuringNextModal([](LMacWindow& window) {
+    SelectPullDownItem(&window, CdTracksDlg::kDriveListId, 7);
+    window.OnCommand(CdTracksDlg::kDriveChangedCommand, 0);
+    ASSERT_EQ(ListGetRowCount(&window, CdTracksDlg::kTrackListId), 1);
+    EXPECT_EQ(CdTrackCell(window, 0, 1), "  8:00");
+    SelectPullDownItem(&window, CdTracksDlg::kDriveListId, 8);
+    window.OnCommand(CdTracksDlg::kDriveChangedCommand, 0);
+    ASSERT_EQ(ListGetRowCount(&window, CdTracksDlg::kTrackListId), 1);
+    EXPECT_EQ(CdTrackCell(window, 0, 1), "  9:00");
+    SelectTrackRows(window, {0});
+    EXPECT_TRUE(CdLoadEnabled(window));
+    window.OnCommand(CdTracksDlg::kTrackDoubleClickCommand, 0);
+  });
+  EXPECT_TRUE(RunCdTracksDialog(nullptr));
+  EXPECT_EQ(TakeQueuedCdJobs(), std::vector<std::string>{});
+}
+
 }  // namespace

@@ -30,8 +30,10 @@
 #include "gui/listview/list_view_callbacks.h"
 #include "gui/timers/timer_map.h"
 #include "platform/hotkeys/hot_keys.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace appkit {
+class Event;
 class View;
 }  // namespace appkit
 class Dictation;
@@ -420,11 +422,23 @@ class MainDialog : public LMainWindow,
   // where it is. A command given within 1 s after that (ActOnRowsSeen) acts on the rows selected
   // before.
   void SelectArrivedRow(int row);
-  // Before a command of the typist's (menu, toolbar, key, hot key): when an arrival took the
-  // selection less than 1 s ago, the rows selected before it are the selection again, since
-  // nobody can have meant a row not yet seen. Any other selection change ends that second.
+  // Before a command of the typist's, by every road (menu, toolbar, key, word template, hot key,
+  // pedal or microphone button; a command-line request acts on the rows it names): the typist is
+  // at work, and ActOnRowsSeen.
+  void BeginTypistCommand();
+  // When an arrival took the selection less than 1 s ago, the rows selected before it are the
+  // selection again, since nobody can have meant a row not yet seen. Any other selection change
+  // ends that second.
   void ActOnRowsSeen();
   void NoteSelectionChange();
+  // The typist's click or key in the dictation list, before the list acts on it: a click ends the
+  // second an arrival's selection may be handed back (the typist chose, even the arrival's row,
+  // which changes no selection); a key first hands the rows back, so that an arrow moves from the
+  // rows the typist saw.
+  void NoteListInput(const appkit::Event& event);
+  // How recent input counts as the typist at work (10 s), and the arrival's second (1 s), for
+  // tests that drive the window on the real clock.
+  static ScopedRestore SetArrivalTimesForTesting(int64_t typistWorksMs, int64_t graceMs);
   // Keeps the keyboard where it is across work that selects or loads a dictation again (an
   // arrival, a completed load, a list refresh): the window's first responder and, while the same
   // dictation stays selected, the notes' selection.

@@ -397,10 +397,8 @@ bool RunWindowCommand(MainDialog& d, uint32_t command) {
 }  // namespace
 
 void MainDialog::OnCommand(uint32_t command, uint64_t extraDetail) {
-  if (IsTypistCommand(command)) {
-    ActOnRowsSeen();
-    NoteTypistInput();
-  }
+  if (IsTypistCommand(command))
+    BeginTypistCommand();
   if (command > 1999) {
     if (RunHighCommand(*this, command))
       return;

@@ -124,7 +124,7 @@ void MainDialog::Released(uint32_t hotKeyId) {
 bool MainDialog::ExecuteHotKeyCommand(uint32_t hotKeyIndex) {
   if (hotKeyIndex > kLastHotKeyIndex)
     return false;
-  ActOnRowsSeen();
+  BeginTypistCommand();
   switch (hotKeyIndex) {
     case 0:
       ShowAllWindows();

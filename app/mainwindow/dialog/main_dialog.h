@@ -142,9 +142,15 @@ class MainDialog : public LMainWindow,
   // The modal "Loading Files" wait for the manual load's counters; true when the user cancelled,
   // after which the load queue has dropped the manual jobs and runs again.
   bool WaitForLoadingFiles();
+  // How finishing the selected rows ended.
+  enum class FinishOutcome {
+    kFinished,       // every selected dictation is done or dispatched
+    kNotDispatched,  // a dispatch sent nothing: the typist cancelled its dialog
+    kNotFinished,    // nothing selected, speech to text busy, or files that could not be moved
+  };
   // Done (1024) and Dispatch (1023) of the selected rows.
-  virtual void DoneOrDispatch(bool dispatch);
-  virtual void DoneSelected();
+  [[nodiscard]] virtual FinishOutcome DoneOrDispatch(bool dispatch);
+  [[nodiscard]] virtual FinishOutcome DoneSelected();
   // Whether an incoming source with a receive method is configured.
   static bool HasIncomingSource();
   // The dictation information dialog for the selected rows (command 1034).

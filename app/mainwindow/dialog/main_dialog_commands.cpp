@@ -287,10 +287,10 @@ bool RunDictationCommand(MainDialog& d, uint32_t command) {
       d.LoadCdTracks();
       return true;
     case 1023:
-      d.DoneOrDispatch(true);
+      (void)d.DoneOrDispatch(true);
       return true;
     case 1024:
-      d.DoneSelected();
+      (void)d.DoneSelected();
       return true;
     case 1025:
       d.OpenDefaultWordTemplate();

@@ -167,7 +167,7 @@ bool MainDialog::ExecuteHotKeyCommand(uint32_t hotKeyIndex) {
       CopyDictationField(static_cast<int>(hotKeyIndex - 11));
       break;
     case 15:
-      DoneSelected();
+      (void)DoneSelected();
       break;
     case 16:
       SetBookmark();

@@ -10,6 +10,10 @@
 #include "controllers/device/model_factories.h"
 #include "controllers/manager/inp_dev_manager_impl.h"
 #include "core/settings/settings_registry.h"
+#include "dictation/queue/load_messages.h"
+#include "dictation/record/dictation.h"
+#include "platform/appkit/window.h"
+#include "platform/runloop/run_loop.h"
 #include "platform/system/bundle.h"
 #include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
@@ -128,6 +132,36 @@ TEST_F(PedalWindowTest, TheConfiguredPedalPlaysAndStopsAndComesBackAfterAReplug)
     peak = std::max(peak, std::abs(sample));
   EXPECT_GT(heard.size(), 44100u);
   EXPECT_GT(peak, 0.3);
+}
+
+// A dictation arrives in an idle window and takes the selection; the pedal pressed within the
+// arrival's second plays the dictation the typist saw selected, not the one that just arrived.
+TEST_F(PedalWindowTest, ThePedalRightAfterAnArrivalPlaysTheDictationSelectedBefore) {
+  ConfigureVec("1-2:1.0");
+  auto pedal = v_.hid.Plug(VirtualControllers::VecInfinity("1-2:1.0"));
+  MakeWindow();
+  ASSERT_TRUE(WaitForPart("Foot pedal status: OK"));
+  MainDialog& d = *w_->dialog;
+  w_->AddSoundRecord(1, {"synth", "20", "sine", "440"});
+  w_->AddSoundRecord(2, {"synth", "20", "sine", "440"});
+  d.RefreshDictationList(0);
+  ASSERT_NE(nullptr, d.selectedDictation);
+  const std::string seen = d.selectedDictation->path;
+  (void)d.window->MakeFirstResponder(d.window.get());
+  // The arrival's second stretched to a minute: a loaded machine may take a second to bring the
+  // press from the device to the window.
+  const ScopedRestore times = MainDialog::SetArrivalTimesForTesting(10000, 60000);
+
+  const std::string arrived = w_->AddSoundRecord(3, {"synth", "20", "sine", "440"});
+  d.OnThreadMessage(kLoadMsgRecordChanged, arrived.c_str(), arrived.size() + 1);
+  runloop::Main().RunUntilIdle();
+  ASSERT_NE(nullptr, d.selectedDictation);
+  ASSERT_EQ(arrived, d.selectedDictation->path) << "the idle window selected the arrival";
+
+  MiddlePedal(pedal, true);
+  ASSERT_NE(nullptr, d.selectedDictation);
+  EXPECT_EQ(seen, d.selectedDictation->path) << "the pedal played the dictation seen";
+  MiddlePedal(pedal, false);
 }
 
 TEST_F(PedalWindowTest, AKnownPedalWithNothingConfiguredPostsTheSetUpNotice) {

@@ -156,7 +156,7 @@ void LAppDelegate::ApplicationWillFinishLaunching() {
   appkit::Application& app = appkit::Application::Shared();
   // Another start runs: it takes the arguments (after its set-up, when that still runs), and this
   // one ends before it touches anything the two share, saying so when a file request failed.
-  std::string reply;
+  InstanceReply reply;
   if (ForwardToRunningInstance(&reply)) {
     exitStatus_ = ReportInstanceReply(reply, ArgumentCount(), ArgumentList(), stderr);
     app.Terminate();

@@ -23,6 +23,7 @@
 #include "app/shell/scheduled_launch.h"
 #include "core/files/path.h"
 #include "core/log/log.h"
+#include "core/net/line_deadline.h"
 #include "core/process/local_socket.h"
 #include "core/settings/settings_registry.h"
 #include "core/system/os_version.h"
@@ -37,6 +38,7 @@
 namespace {
 
 constexpr int kForwardWaitMs = 50000;
+int g_replyWaitMs = kReplyWaitMs;  // the second start's main thread
 constexpr char kProgramName[] = "Tarvel";
 constexpr uint8_t kMinimumMajor = 10;
 constexpr uint8_t kMinimumMinor = 9;
@@ -46,9 +48,17 @@ constexpr char kSurveyJob[] = "LikeSurvey";
 constexpr char kSurveyArgument[] = "-surveysched";
 constexpr time_t kSurveyDelaySeconds = 120;
 constexpr char kTestApiArgument[] = "-testapi";
-// Blocks of other starts kept while this instance sets up, before its main window shows.
+// Blocks of other starts kept until they can act: while this instance sets up (before its main
+// window shows), and while a dialog or box of it runs. Main thread.
+struct WaitingBlock {
+  ArgumentBlock block;
+  std::shared_ptr<InstanceConnection> connection;  // answered once the block has acted
+};
 constexpr size_t kMaxWaitingBlocks = 16;
-std::vector<ArgumentBlock> g_waitingBlocks;  // main thread
+std::vector<WaitingBlock> g_waitingBlocks;
+// How often a block that waits for a dialog looks whether it has closed.
+constexpr int64_t kDialogWatchMs = 200;
+bool g_dialogWatched = false;
 
 bool IsFlagText(const char* value) {
   return value[0] != 0 && strcmp(value, "0") != 0;
@@ -85,6 +95,50 @@ std::string ShownEnd(const std::string& slot) {
   while (begin < slot.size() && IsContinuationByte(slot[begin]))
     ++begin;
   return slot.substr(begin);
+}
+
+// Whether the block's request acts on the dictations: a file request, Done, Dispatch, Delete, or a
+// file to load. Acting under a dialog, it would change the rows the dialog was opened for.
+bool ActsOnDictations(const ArgumentBlock& block) {
+  const uint32_t count = block.count < kMaxBlockArguments ? block.count : kMaxBlockArguments;
+  std::vector<std::string> arguments;
+  for (uint32_t i = 0; i < count; ++i)
+    arguments.emplace_back(block.arguments[i], strnlen(block.arguments[i], kArgumentSlotBytes));
+  // The shell's own questions, and the survey's launch, which looks at the dialogs itself.
+  if (count < 2 || arguments[1] == kTestApiArgument ||
+      strcasecmp(arguments[1].c_str(), "-version") == 0 ||
+      (count == 2 && arguments[1] == kSurveyArgument))
+    return false;
+  for (uint32_t i = 1; i < count; ++i) {
+    if (CommandLineRequestWaitsForDialogs(arguments[i].c_str()))
+      return true;
+    if (CommandLineRequestTakesValue(arguments[i].c_str()))
+      ++i;
+  }
+  return false;
+}
+
+void KeepWaiting(const ArgumentBlock& block,
+                 const std::shared_ptr<InstanceConnection>& connection) {
+  // Beyond the limit the block is dropped: its connection closes unanswered.
+  if (g_waitingBlocks.size() < kMaxWaitingBlocks)
+    g_waitingBlocks.push_back(WaitingBlock{block, connection});
+}
+
+// Looks again shortly whether the dialog that holds the waiting blocks has closed; the blocks act
+// once it has. A modal run delivers delayed tasks as the main loop does.
+void WatchForDialogEnd() {
+  if (g_dialogWatched)
+    return;
+  g_dialogWatched = true;
+  runloop::Main().PostDelayed(kDialogWatchMs, [] {
+    g_dialogWatched = false;
+    LMainWindow* window = LMainWindow::Get();
+    if (window && window->OtherModalWindow())
+      WatchForDialogEnd();
+    else
+      DeliverWaitingArgumentBlocks();
+  });
 }
 
 // Copies `text` into the reply, cut to its size.
@@ -206,14 +260,25 @@ bool WaitsForReply(int argc, const char* const* argv) {
 namespace {
 
 // What the running instance sends back on `fd` until it closes the connection, up to the first
-// NUL; it answers once it has acted on the block, which may take a dialog's while.
-std::string ReadReply(int fd) {
+// NUL; it answers once it has acted on the block, which may take a dialog's while, and while one
+// of its dialogs is open the block waits for it. Late when nothing closed the reply within the
+// limit.
+InstanceReply ReadReply(int fd) {
+  InstanceReply answer;
   std::string reply;
   char buffer[512];
+  const LineDeadline deadline(static_cast<uint32_t>(g_replyWaitMs));
   for (;;) {
     pollfd entry{fd, POLLIN, 0};
-    if (poll(&entry, 1, -1) < 0 && errno != EINTR)
+    const int ready = poll(&entry, 1, static_cast<int>(deadline.LeftMs()));
+    if (ready < 0 && errno != EINTR)
       break;
+    if (ready == 0) {
+      answer.late = true;
+      return answer;
+    }
+    if (ready < 0)
+      continue;
     const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
     if (got > 0) {
       if (reply.size() < kApiReplyBytes)
@@ -224,12 +289,19 @@ std::string ReadReply(int fd) {
       continue;
     break;  // closed, or the connection failed
   }
-  return reply.substr(0, reply.find('\0'));
+  answer.text = reply.substr(0, reply.find('\0'));
+  return answer;
 }
 
 }  // namespace
 
-bool ForwardToRunningInstance(std::string* reply) {
+ScopedRestore SetReplyWaitMsForTesting(int ms) {
+  const int before = g_replyWaitMs;
+  g_replyWaitMs = ms;
+  return ScopedRestore([before] { g_replyWaitMs = before; });
+}
+
+bool ForwardToRunningInstance(InstanceReply* reply) {
   int fd = -1;
   LocalSocket::Connect(&fd, kInstanceChannelName);
   if (fd == -1)
@@ -250,8 +322,22 @@ bool ForwardToRunningInstance(std::string* reply) {
   return true;
 }
 
-int ReportInstanceReply(const std::string& reply, int argc, const char* const* argv, FILE* err) {
-  if (reply != "FAILURE")
+int ReportInstanceReply(const InstanceReply& reply, int argc, const char* const* argv, FILE* err) {
+  if (reply.late) {
+    fprintf(err,
+            "tarvel: the running Tarvel has not answered yet (a dialog of it may be open); it will "
+            "act on the request when it can\n");
+    return kNoAnswerYetStatus;
+  }
+  // "FAILURE" when no dictation of the file is listed; "FAILURE: <why>" when its action did not
+  // happen.
+  constexpr char kFailureBecause[] = "FAILURE: ";
+  std::string why;
+  if (reply.text == "FAILURE")
+    why = "the running Tarvel lists no dictation loaded from this file; nothing was done";
+  else if (reply.text.rfind(kFailureBecause, 0) == 0)
+    why = reply.text.substr(strlen(kFailureBecause));
+  else
     return 0;
   // The reply is the last file request's: it names that one.
   std::string request;
@@ -262,10 +348,7 @@ int ReportInstanceReply(const std::string& reply, int argc, const char* const* a
     if (i + 1 < argc)
       request += std::string(" ") + argv[++i];
   }
-  fprintf(err,
-          "tarvel: %s: FAILURE: the running Tarvel lists no dictation loaded from this file; "
-          "nothing was done\n",
-          request.c_str());
+  fprintf(err, "tarvel: %s: FAILURE: %s\n", request.c_str(), why.c_str());
   return 1;
 }
 
@@ -321,12 +404,21 @@ void DeliverArgumentBlock(const ArgumentBlock& received,
   const bool shown = window && window->GetView() && IsViewAttached(window->GetView());
   if (!shown && !appkit::Application::Shared().IsTerminating()) {
     // The first start is still setting up (its wizard is open): the block waits for the window.
-    if (g_waitingBlocks.size() < kMaxWaitingBlocks)
-      g_waitingBlocks.push_back(received);
+    KeepWaiting(received, connection);
     return;
   }
   if (!shown || !shell || window->IsClosing())
     return;
+  // While a dialog or box runs, a request that acts on the dictations waits until it closes (the
+  // dialog acts on the rows it was opened for), as does one behind a waiting one, so that the
+  // requests act in the order they came; the others are answered at once.
+  if ((window->OtherModalWindow() || !g_waitingBlocks.empty()) && ActsOnDictations(received)) {
+    if (window->OtherModalWindow())
+      Log::Printf("A request of another start waits until the open dialog or box closes");
+    KeepWaiting(received, connection);
+    WatchForDialogEnd();
+    return;
+  }
   uint32_t unfit = 0;
   if (FindUnfitArgument(received, &unfit)) {
     // A cut argument would name another file: the request is refused, never carried out cut.
@@ -352,10 +444,10 @@ void DeliverArgumentBlock(const ArgumentBlock& received,
 }
 
 void DeliverWaitingArgumentBlocks() {
-  std::vector<ArgumentBlock> blocks = std::move(g_waitingBlocks);
+  std::vector<WaitingBlock> blocks = std::move(g_waitingBlocks);
   g_waitingBlocks.clear();
-  for (const ArgumentBlock& block : blocks)
-    DeliverArgumentBlock(block);
+  for (const WaitingBlock& waiting : blocks)
+    DeliverArgumentBlock(waiting.block, waiting.connection);
 }
 
 int HandleApiCommand(MainDialog& window, int count, const char* const* arguments, char* reply) {

@@ -11,6 +11,7 @@
 #include "core/process/pipe_listener_with_threads.h"
 #include "core/threads/detached_thread.h"
 #include "core/threads/thread.h"
+#include "platform/testing/scoped_restore.h"
 
 class MainDialog;
 
@@ -77,19 +78,32 @@ class SendArgsToInstanceThread : public LThread {
   std::atomic<bool> sentWholeBlock_{false};
 };
 
+// The running instance's answer to a second launch that waits for one.
+struct InstanceReply {
+  std::string text;   // up to its NUL; empty when none came (the block was dropped)
+  bool late = false;  // no answer came within kReplyWaitMs: the running instance acts later
+};
+// How long a second launch waits for the answer; the running instance keeps a request that acts
+// on the dictations while one of its dialogs is open, so the answer may come much later or never.
+inline constexpr int kReplyWaitMs = 50000;
+// The exit status of a second launch whose answer did not come in time.
+inline constexpr int kNoAnswerYetStatus = 3;
+
 // True when a running instance accepted the connection: the kept arguments were handed to it
 // (completely or not; the sender waits at most 50000 ms) and this instance is to end. False when
 // none runs (no socket file, a stale one, or a refused connection). With `reply` given and a file
 // request among the arguments, waits until the running instance has acted on them and closed the
-// connection, and gives its reply (empty when none came: it dropped the block, or took it for
-// later while it sets up).
-[[nodiscard]] bool ForwardToRunningInstance(std::string* reply = nullptr);
+// connection, at most kReplyWaitMs, and gives its reply.
+[[nodiscard]] bool ForwardToRunningInstance(InstanceReply* reply = nullptr);
+// Shortens the wait for the answer (kReplyWaitMs).
+ScopedRestore SetReplyWaitMsForTesting(int ms);
 // Whether a second launch with these arguments (argument 0 its own path) waits for the reply.
 [[nodiscard]] bool WaitsForReply(int argc, const char* const* argv);
 // What a second launch makes of the running instance's reply to its arguments: a "FAILURE" (a
-// file request found no dictation of its file) is named on `err` and gives the exit status 1;
-// any other reply, or none, gives 0 and prints nothing.
-[[nodiscard]] int ReportInstanceReply(const std::string& reply,
+// file request found no dictation of its file) or "FAILURE: <why>" (its action did not happen) is
+// named on `err` and gives the exit status 1; an answer that did not come in time is told on `err`
+// and gives kNoAnswerYetStatus; any other reply, or none, gives 0 and prints nothing.
+[[nodiscard]] int ReportInstanceReply(const InstanceReply& reply,
                                       int argc,
                                       const char* const* argv,
                                       FILE* err);
@@ -128,8 +142,9 @@ using LMainWindowPipeListener = LPipeListenerWithThreads<LMainWindowPipeListener
 // On the main thread: when the main window exists, its view is in a window and it is not closing,
 // the block's arguments go to the application shell's OnInstanceArguments, whose reply is the
 // answer on `connection` (when given). Before the main window shows (the first start's set-up
-// runs) the block waits for DeliverWaitingArgumentBlocks (at most 16 wait) and its connection
-// closes unanswered; a closing window drops it. A block with an argument that did not fit is
+// runs) the block waits for DeliverWaitingArgumentBlocks (at most 16 wait), and while a dialog or
+// box runs a block that acts on the dictations waits until it has closed; either is answered once
+// it has acted. A closing window drops it. A block with an argument that did not fit is
 // refused: logged and told in a message.
 void DeliverArgumentBlock(const ArgumentBlock& block,
                           const std::shared_ptr<InstanceConnection>& connection = nullptr);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -365,6 +366,10 @@ TEST(SingleInstanceTest, ASecondLaunchWhoseFileRequestFailsSaysSoAndEndsWithOne)
        "from this file; nothing was done\n"},
       {{"-selectfile", "/in/a.wav", "-back"}, "SUCCESS", 0, ""},
       {{"-front", "-selectfile", "/in/a.wav"}, "OK", 0, ""},
+      {{"-dispatchfile", "/in/a.wav"},
+       "FAILURE: the dispatch was cancelled",
+       1,
+       "tarvel: -dispatchfile /in/a.wav: FAILURE: the dispatch was cancelled\n"},
       {{"-getduration"}, "FAILURE", 0, ""},  // not a file request: no answer is waited for
   };
   for (const Case& c : cases) {
@@ -391,6 +396,46 @@ TEST(SingleInstanceTest, ASecondLaunchWhoseFileRequestFailsSaysSoAndEndsWithOne)
     close(error[0]);
     EXPECT_EQ(c.error, told);
   }
+}
+
+// A second launch whose running instance took the block but does not answer (a dialog of it stays
+// open, or it hangs) stops waiting when the wait runs out: it says that the running Tarvel will act
+// on the request when it can, and ends with its own status.
+TEST(SingleInstanceTest, ASecondLaunchWhoseAnswerDoesNotComeEndsWhenTheWaitRunsOut) {
+  // The running instance: a socket that takes connections and never reads from them.
+  char socketPath[kPathSize];
+  ASSERT_TRUE(BuildLocalSocketPath(socketPath, kInstanceChannelName));
+  sockaddr_un address;
+  ASSERT_TRUE(MakeLocalSocketAddress(socketPath, &address));
+  unlink(socketPath);
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  ASSERT_EQ(0, bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+  ASSERT_EQ(0, listen(listener, 4));
+
+  const std::vector<std::string> argv = {tarvel::test::ProgramPath(), "-deletefile", "/in/r3.wav"};
+  const std::vector<const char*> pointers = ArgvPointers(argv);
+  StoreArguments(static_cast<int>(argv.size()), pointers.data());
+  const ScopedRestore shortWait = SetReplyWaitMsForTesting(500);
+  InstanceReply reply;
+  EXPECT_TRUE(ForwardToRunningInstance(&reply)) << "the running instance took the connection";
+  EXPECT_TRUE(reply.late);
+  EXPECT_EQ("", reply.text);
+
+  char* told = nullptr;
+  size_t toldSize = 0;
+  FILE* err = open_memstream(&told, &toldSize);
+  ASSERT_NE(nullptr, err);
+  EXPECT_EQ(kNoAnswerYetStatus, ReportInstanceReply(reply, ArgumentCount(), ArgumentList(), err));
+  fclose(err);
+  EXPECT_STREQ(
+      "tarvel: the running Tarvel has not answered yet (a dialog of it may be open); it will act "
+      "on the request when it can\n",
+      told);
+  free(told);
+  StoreArguments(1, pointers.data());
+  close(listener);
+  unlink(socketPath);
 }
 
 }  // namespace

@@ -48,10 +48,14 @@ class RecordingDispatchDialog : public MainDialog {
   void LoadFilesCommand(bool deleteAfterLoad) override {
     Note("load " + std::to_string(deleteAfterLoad));
   }
-  void DoneOrDispatch(bool dispatch) override {
+  FinishOutcome DoneOrDispatch(bool dispatch) override {
     Note("done or dispatch " + std::to_string(dispatch));
+    return finishOutcome;
   }
-  void DoneSelected() override { Note("done"); }
+  FinishOutcome DoneSelected() override {
+    Note("done");
+    return finishOutcome;
+  }
   void ShowSelectedDictationInfo() override { Note("information"); }
   void LoadCdTracks() override { Note("cd"); }
   void ShowWordTemplateMenu() override { Note("template menu"); }
@@ -110,6 +114,8 @@ class RecordingDispatchDialog : public MainDialog {
 
   std::vector<std::string> log;
   std::vector<int32_t> timers;
+  // What Done and Dispatch answer.
+  FinishOutcome finishOutcome = FinishOutcome::kFinished;
 
  private:
   void Note(std::string entry) { log.push_back(std::move(entry)); }

@@ -23,7 +23,6 @@ namespace {
 
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
-using tarvel::test::TempHome;
 using tarvel::test::TempPath;
 
 constexpr int kProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
@@ -33,16 +32,6 @@ constexpr int kProgramWaitMs = 120000;  // a sanitizer build starting on a busy 
 bool RecordOf(const std::string& source, const char* needle) {
   const std::vector<std::string> found = tarvel::test::KeyFilesHolding(source);
   return !found.empty() && tarvel::test::ReadFileText(found[0]).find(needle) != std::string::npos;
-}
-
-std::string LoggedText() {
-  const tarvel::test::ProgramResult listed =
-      RunProgram({"find", TempHome(), "-name", "*Tarvel Log.txt"});
-  std::string text;
-  size_t from = 0;
-  for (size_t end; (end = listed.output.find('\n', from)) != std::string::npos; from = end + 1)
-    text += tarvel::test::ReadFileText(listed.output.substr(from, end - from));
-  return text;
 }
 
 // Pixels of the screen in the colour of the notice bar's warning style.
@@ -110,9 +99,10 @@ TEST(X11FirstStartProgramTest, F9PlaysOnAFreshHomeAndACorruptFileIsReported) {
   const std::string corrupt = "Cannot open the file \"" + broken + "\" because it is corrupt.";
   EXPECT_TRUE(RunLoopUntil([&] { return RecordOf(broken, corrupt.c_str()); }, kProgramWaitMs))
       << "the record keeps the reason";
-  EXPECT_TRUE(
-      RunLoopUntil([&] { return LoggedText().find(corrupt) != std::string::npos; }, kProgramWaitMs))
-      << LoggedText();
+  EXPECT_TRUE(RunLoopUntil(
+      [&] { return tarvel::test::ProgramLogText().find(corrupt) != std::string::npos; },
+      kProgramWaitMs))
+      << tarvel::test::ProgramLogText();
   // The window shows it in its warning strip (the notice bar's red).
   EXPECT_TRUE(RunLoopUntil([] { return WarningPixels() > 10000; }, kProgramWaitMs))
       << WarningPixels();

@@ -705,6 +705,20 @@ std::string LoadRecordOf(const std::string& source, const std::string& mark) {
   return std::string();
 }
 
+std::string ProgramLogText() {
+  namespace fs = std::filesystem;
+  std::string text;
+  std::error_code error;
+  fs::recursive_directory_iterator walk(TempHome(), fs::directory_options::skip_permission_denied,
+                                        error);
+  for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+    const std::string name = walk->path().filename().string();
+    if (name.ends_with(" Tarvel Log.txt"))
+      text += ReadFileText(walk->path().string());
+  }
+  return text;
+}
+
 pid_t StartProgramOnToneDictation(const char* program,
                                   std::string* letter,
                                   std::string* capture,

@@ -168,6 +168,8 @@ std::vector<std::string> KeyFilesHolding(const std::string& text);
 // `mark` (such as "loadcomplete=": a record, not a queued job naming the file); empty while
 // there is none.
 std::string LoadRecordOf(const std::string& source, const std::string& mark);
+// What the program has written to its daily logs in the test's home folder ("... Tarvel Log.txt").
+std::string ProgramLogText();
 // Starts the built program at `program` on a new 60 s tone dictation ("letter.wav" in the test's
 // folder, whose path goes to `letter`), playing on the virtual sound device, which writes what it
 // plays to the WAV file at `capture`; with `dictations` above 1, copies of it ("letter2.wav" ...)

@@ -129,7 +129,8 @@ TEST(X11TypistPlaceProgramTest, TypingGoesOnIntoTheSameNotesWhileADictationArriv
 
 // A second start's file request acts on the dictation of that very file: named through a link it
 // deletes it; a name that differs only by case is another file, which no dictation was loaded
-// from, and the second start says so and ends with status 1, deleting nothing.
+// from, and the second start says so and ends with status 1, deleting nothing. While a dialog is
+// open, the request waits for it to close.
 TEST(X11TypistPlaceProgramTest, AFileRequestDeletesTheDictationOfThatFileOnly) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
@@ -156,6 +157,29 @@ TEST(X11TypistPlaceProgramTest, AFileRequestDeletesTheDictationOfThatFileOnly) {
   EXPECT_TRUE(RunLoopUntil([&] { return !listed(lowerRecord); }, kWaitMs))
       << "the dictation of r3.wav deleted";
   EXPECT_TRUE(listed(upperRecord)) << "the dictation of R3.wav kept";
+
+  // R3 selected and Jump to Time open for it: a request to delete it waits until the dialog has
+  // closed (the dialog acts on the dictation it was opened for), then deletes it and answers.
+  ASSERT_EQ(0, RunProgram({tarvel::test::ProgramPath(), "-selectfile", upper}, kWaitMs).exitStatus);
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus(kMainWindow, kWaitMs));
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+j"}).exitStatus);
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("^Jump to Time$", kWaitMs));
+  tarvel::test::ProgramStopper request;
+  request.pid = tarvel::test::StartProgram({tarvel::test::ProgramPath(), "-deletefile", upper});
+  ASSERT_GT(request.pid, 0);
+  const auto heldBack = [] {
+    return tarvel::test::ProgramLogText().find(
+               "A request of another start waits until the open dialog or box closes") !=
+           std::string::npos;
+  };
+  EXPECT_TRUE(RunLoopUntil([&] { return heldBack() || !listed(upperRecord); }, kWaitMs))
+      << "the request reached the running program";
+  EXPECT_TRUE(listed(upperRecord)) << "nothing deleted while Jump to Time is open";
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "Escape"}).exitStatus);
+  EXPECT_TRUE(tarvel::test::WaitForProgramExit(request.pid, kWaitMs))
+      << "the request answered once the dialog closed";
+  request.pid = 0;
+  EXPECT_FALSE(listed(upperRecord)) << "the dictation of R3.wav deleted after the dialog";
 }
 
 // One press of Down in the list, after a click on its first row, selects the second row: the

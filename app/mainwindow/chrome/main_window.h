@@ -109,6 +109,8 @@ class LMainWindow : public LClientAreaWindow,
   // Quitting ('quit'): nothing while a quit runs, another modal window is open or the window
   // refuses to be cancelled; else the window closes (shown first when miniaturised or hidden).
   void RestoreAndActivate();
+  // The modal window other than this one that runs now (a dialog or box); null when none.
+  appkit::Window* OtherModalWindow() const;
   // The process's own arguments as a second instance would send them: each of more than 259
   // bytes is skipped (a cut path would name another file), at most 128.
   void HandStartupArgumentsOn();
@@ -167,8 +169,6 @@ class LMainWindow : public LClientAreaWindow,
   void Shutdown();
   // Writes the run's duration and minutes to the settings and saves the usage counters.
   void RecordRunCounters();
-  // The modal window other than this one that runs now; null when none.
-  appkit::Window* OtherModalWindow() const;
   void OpenWebPage(uint32_t command, const char* text);
   void ToggleLargeToolbar();
   // Titles 9500 by the toolbar's visibility.

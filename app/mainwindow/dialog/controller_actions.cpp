@@ -26,7 +26,7 @@ void MainDialog::RefreshControllerStatus() {
 }
 
 void MainDialog::ExecuteControllerAction(int action) {
-  NoteTypistInput();
+  BeginTypistCommand();
   switch (action) {
     case 1:
       if (IsRewinding(transportState)) {

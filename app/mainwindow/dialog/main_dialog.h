@@ -30,8 +30,10 @@
 #include "gui/listview/list_view_callbacks.h"
 #include "gui/timers/timer_map.h"
 #include "platform/hotkeys/hot_keys.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace appkit {
+class Event;
 class View;
 }  // namespace appkit
 class Dictation;
@@ -140,9 +142,15 @@ class MainDialog : public LMainWindow,
   // The modal "Loading Files" wait for the manual load's counters; true when the user cancelled,
   // after which the load queue has dropped the manual jobs and runs again.
   bool WaitForLoadingFiles();
+  // How finishing the selected rows ended.
+  enum class FinishOutcome {
+    kFinished,       // every selected dictation is done or dispatched
+    kNotDispatched,  // a dispatch sent nothing: the typist cancelled its dialog
+    kNotFinished,    // nothing selected, speech to text busy, or files that could not be moved
+  };
   // Done (1024) and Dispatch (1023) of the selected rows.
-  virtual void DoneOrDispatch(bool dispatch);
-  virtual void DoneSelected();
+  [[nodiscard]] virtual FinishOutcome DoneOrDispatch(bool dispatch);
+  [[nodiscard]] virtual FinishOutcome DoneSelected();
   // Whether an incoming source with a receive method is configured.
   static bool HasIncomingSource();
   // The dictation information dialog for the selected rows (command 1034).
@@ -420,11 +428,23 @@ class MainDialog : public LMainWindow,
   // where it is. A command given within 1 s after that (ActOnRowsSeen) acts on the rows selected
   // before.
   void SelectArrivedRow(int row);
-  // Before a command of the typist's (menu, toolbar, key, hot key): when an arrival took the
-  // selection less than 1 s ago, the rows selected before it are the selection again, since
-  // nobody can have meant a row not yet seen. Any other selection change ends that second.
+  // Before a command of the typist's, by every road (menu, toolbar, key, word template, hot key,
+  // pedal or microphone button; a command-line request acts on the rows it names): the typist is
+  // at work, and ActOnRowsSeen.
+  void BeginTypistCommand();
+  // When an arrival took the selection less than 1 s ago, the rows selected before it are the
+  // selection again, since nobody can have meant a row not yet seen. Any other selection change
+  // ends that second.
   void ActOnRowsSeen();
   void NoteSelectionChange();
+  // The typist's click or key in the dictation list, before the list acts on it: a click ends the
+  // second an arrival's selection may be handed back (the typist chose, even the arrival's row,
+  // which changes no selection); a key first hands the rows back, so that an arrow moves from the
+  // rows the typist saw.
+  void NoteListInput(const appkit::Event& event);
+  // How recent input counts as the typist at work (10 s), and the arrival's second (1 s), for
+  // tests that drive the window on the real clock.
+  static ScopedRestore SetArrivalTimesForTesting(int64_t typistWorksMs, int64_t graceMs);
   // Keeps the keyboard where it is across work that selects or loads a dictation again (an
   // arrival, a completed load, a list refresh): the window's first responder and, while the same
   // dictation stays selected, the notes' selection.

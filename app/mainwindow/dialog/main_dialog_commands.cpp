@@ -287,10 +287,10 @@ bool RunDictationCommand(MainDialog& d, uint32_t command) {
       d.LoadCdTracks();
       return true;
     case 1023:
-      d.DoneOrDispatch(true);
+      (void)d.DoneOrDispatch(true);
       return true;
     case 1024:
-      d.DoneSelected();
+      (void)d.DoneSelected();
       return true;
     case 1025:
       d.OpenDefaultWordTemplate();
@@ -397,10 +397,8 @@ bool RunWindowCommand(MainDialog& d, uint32_t command) {
 }  // namespace
 
 void MainDialog::OnCommand(uint32_t command, uint64_t extraDetail) {
-  if (IsTypistCommand(command)) {
-    ActOnRowsSeen();
-    NoteTypistInput();
-  }
+  if (IsTypistCommand(command))
+    BeginTypistCommand();
   if (command > 1999) {
     if (RunHighCommand(*this, command))
       return;

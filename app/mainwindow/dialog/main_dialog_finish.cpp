@@ -68,13 +68,13 @@ bool DispatchRecord(MainDialog& window, Dictation& record) {
 
 }  // namespace
 
-void MainDialog::DoneOrDispatch(bool dispatch) {
+MainDialog::FinishOutcome MainDialog::DoneOrDispatch(bool dispatch) {
   const std::vector<int> rows = SelectedDictationRows(this);
   if (rows.empty())
-    return;
+    return FinishOutcome::kNotFinished;
   if (IsSpeechToTextBusy()) {
     infoBar.Show(kSpeechBusyText, nullptr, -1, nullptr, -1, nullptr, -1, 0, 0);
-    return;
+    return FinishOutcome::kNotFinished;
   }
   LHotKeys::Unregister(this);
   playerGlue.Stop();
@@ -84,12 +84,15 @@ void MainDialog::DoneOrDispatch(bool dispatch) {
   AutoDeleteOldDictations();
   RestoreArrowCursor();
 
+  FinishOutcome outcome = FinishOutcome::kFinished;
   for (int row : rows) {
     Dictation* record = DictationOfRow(this, row);
     // A row without its record ends the finishing; the list is refreshed below all the same, so
     // that the hot keys come back.
-    if (!record)
+    if (!record) {
+      outcome = FinishOutcome::kNotFinished;
       break;
+    }
     LoadWaitCursor();
     record->Save();
     const bool moved = record->MoveToFolder(kOldFolderMode);
@@ -98,6 +101,7 @@ void MainDialog::DoneOrDispatch(bool dispatch) {
     // status always says where it is.
     if (!moved) {
       ShowNotMovedMessage(*this, *record, dispatch);
+      outcome = FinishOutcome::kNotFinished;
       continue;
     }
     if (!dispatch) {
@@ -107,6 +111,7 @@ void MainDialog::DoneOrDispatch(bool dispatch) {
     }
     if (!DispatchRecord(*this, *record)) {
       (void)record->MoveToFolder(kCurrentFolderMode);
+      outcome = FinishOutcome::kNotDispatched;
       break;
     }
     record->Save();
@@ -115,12 +120,13 @@ void MainDialog::DoneOrDispatch(bool dispatch) {
   RefreshDictationList(firstRow);
   LoadSelectedDictation(true);
   RegisterHotKeysWhenEnabled();
+  return outcome;
 }
 
-void MainDialog::DoneSelected() {
+MainDialog::FinishOutcome MainDialog::DoneSelected() {
   if (SelectedDictationRows(this).empty() || HasServerDictationSelected())
-    return;
-  DoneOrDispatch(false);
+    return FinishOutcome::kNotFinished;
+  return DoneOrDispatch(false);
 }
 
 void MainDialog::ShowSelectedDictationInfo() {

@@ -95,11 +95,13 @@ class MainDialogFinishTest : public ::testing::Test {
   std::unique_ptr<DictationListWindow> w;
 };
 
+using Finish = MainDialog::FinishOutcome;
+
 TEST_F(MainDialogFinishTest, DoneMovesTheSelectionToTheOldFolderAndRestoresHotKeys) {
   AddThree(false);
   ASSERT_EQ(FinishHotKeyIds(w->dialog.get()), std::vector<uint32_t>{0});
   w->SelectRows({w->RowNamed("r1"), w->RowNamed("r2")});
-  w->dialog->DoneSelected();
+  EXPECT_EQ(Finish::kFinished, w->dialog->DoneSelected());
   EXPECT_EQ(Where(1), "old:Done");
   EXPECT_EQ(Where(2), "old:Done");
   EXPECT_EQ(Where(3).rfind("current:", 0), 0u);
@@ -117,7 +119,7 @@ TEST_F(MainDialogFinishTest, DoneOnADictationThatCannotMoveKeepsItsStatusAndSays
   ASSERT_GE(held, 0);
   ASSERT_EQ(0, flock(held, LOCK_EX));
   w->SelectRows({w->RowNamed("r1"), w->RowNamed("r2")});
-  w->dialog->DoneSelected();
+  EXPECT_EQ(Finish::kNotFinished, w->dialog->DoneSelected());
   close(held);
   EXPECT_EQ(Where(1), "old:Done");
   // Still listed, so its status is its list position again, not "Done".
@@ -138,7 +140,7 @@ TEST_F(MainDialogFinishTest, ADispatchThatCannotMoveSendsNothingAndAMailProgramH
   ASSERT_GE(held, 0);
   ASSERT_EQ(0, flock(held, LOCK_EX));
   w->SelectRows({w->RowNamed("r2")});
-  w->dialog->DoneOrDispatch(true);
+  EXPECT_EQ(Finish::kNotFinished, w->dialog->DoneOrDispatch(true));
   close(held);
   EXPECT_EQ(dialogs.runs, std::vector<std::string>{});
   EXPECT_EQ(Where(2).rfind("current:List ", 0), 0u);
@@ -148,20 +150,20 @@ TEST_F(MainDialogFinishTest, ADispatchThatCannotMoveSendsNothingAndAMailProgramH
 
   dialogs.handToMailProgram = true;
   w->SelectRows({w->RowNamed("r1")});
-  w->dialog->DoneOrDispatch(true);
+  EXPECT_EQ(Finish::kFinished, w->dialog->DoneOrDispatch(true));
   EXPECT_EQ(Where(1), "old:Handed to the mail program");
 }
 
 TEST_F(MainDialogFinishTest, DoneDoesNothingWithAServerDictationOrWhileSpeechToTextRuns) {
   AddThree(true);
   w->SelectRows({w->RowNamed("r1"), w->RowNamed("r2")});
-  w->dialog->DoneSelected();
+  EXPECT_EQ(Finish::kNotFinished, w->dialog->DoneSelected());
   EXPECT_EQ(w->RowCount(), 3);
   EXPECT_EQ(Where(1).rfind("current:", 0), 0u);
 
   w->SelectRows({w->RowNamed("r3")});
   DictationOfRow(w->dialog.get(), w->RowNamed("r3"))->speech = 0;
-  w->dialog->DoneOrDispatch(false);
+  EXPECT_EQ(Finish::kNotFinished, w->dialog->DoneOrDispatch(false));
   EXPECT_STREQ(w->dialog->infoBar.message,
                "Please wait until Speech To Text has finished processing");
   EXPECT_EQ(Where(3).rfind("current:", 0), 0u);
@@ -174,7 +176,7 @@ TEST_F(MainDialogFinishTest, AFailedDispatchLeavesThatAndLaterDictationsCurrent)
   dialogs.refuse = "r2";
   const int rows[] = {w->RowNamed("r1"), w->RowNamed("r2"), w->RowNamed("r3")};
   w->SelectRows({rows[0], rows[1], rows[2]});
-  w->dialog->DoneOrDispatch(true);
+  EXPECT_EQ(Finish::kNotDispatched, w->dialog->DoneOrDispatch(true));
   EXPECT_EQ(dialogs.runs, (std::vector<std::string>{"dispatch r1", "server r2"}));
   EXPECT_EQ(dialogs.hotKeysWhileShown, (std::vector<size_t>{0, 0}));
   EXPECT_EQ(Where(1), "old:Dispatched");
@@ -187,7 +189,7 @@ TEST_F(MainDialogFinishTest, AFailedDispatchLeavesThatAndLaterDictationsCurrent)
   dialogs.refuse.clear();
   dialogs.runs.clear();
   w->SelectRows({w->RowNamed("r2")});
-  w->dialog->DoneOrDispatch(true);
+  EXPECT_EQ(Finish::kFinished, w->dialog->DoneOrDispatch(true));
   EXPECT_EQ(dialogs.runs, std::vector<std::string>{"server r2"});
   EXPECT_EQ(Where(2).rfind("old:", 0), 0u);
   EXPECT_NE(Where(2), "old:Dispatched");
@@ -195,7 +197,7 @@ TEST_F(MainDialogFinishTest, AFailedDispatchLeavesThatAndLaterDictationsCurrent)
   // Without installed dialogs nothing is sent and the dictation stays current.
   DispatchDialogs::Install(nullptr);
   w->SelectRows({w->RowNamed("r3")});
-  w->dialog->DoneOrDispatch(true);
+  EXPECT_EQ(Finish::kNotDispatched, w->dialog->DoneOrDispatch(true));
   EXPECT_EQ(Where(3).rfind("current:", 0), 0u);
   EXPECT_EQ(FinishHotKeyIds(w->dialog.get()), std::vector<uint32_t>{0});
 }
@@ -204,7 +206,7 @@ TEST_F(MainDialogFinishTest, ARowWithoutItsRecordEndsTheFinishingWithTheListRefr
   AddThree(false);
   w->SelectRows({w->RowNamed("r1"), w->RowNamed("r2")});
   w->Manager()->setItemData(0, w->RowNamed("r2"), 0);
-  w->dialog->DoneOrDispatch(false);
+  EXPECT_EQ(Finish::kNotFinished, w->dialog->DoneOrDispatch(false));
   EXPECT_EQ(Where(1), "old:Done");
   EXPECT_EQ(Where(2).rfind("current:", 0), 0u);
   EXPECT_EQ(w->RowCount(), 2);  // refreshed: r2 has its record again

@@ -124,7 +124,7 @@ void MainDialog::Released(uint32_t hotKeyId) {
 bool MainDialog::ExecuteHotKeyCommand(uint32_t hotKeyIndex) {
   if (hotKeyIndex > kLastHotKeyIndex)
     return false;
-  ActOnRowsSeen();
+  BeginTypistCommand();
   switch (hotKeyIndex) {
     case 0:
       ShowAllWindows();
@@ -167,7 +167,7 @@ bool MainDialog::ExecuteHotKeyCommand(uint32_t hotKeyIndex) {
       CopyDictationField(static_cast<int>(hotKeyIndex - 11));
       break;
     case 15:
-      DoneSelected();
+      (void)DoneSelected();
       break;
     case 16:
       SetBookmark();

@@ -142,6 +142,21 @@ bool SelectRowOfLoadedFile(MainDialog& window, const char* path) {
   return false;
 }
 
+// The reply of a file request whose dictation was found: "SUCCESS" once its action is done, else
+// "FAILURE: " and why, for the start that asked to tell.
+const char* FinishReply(ApiRequest request, MainDialog::FinishOutcome outcome) {
+  switch (outcome) {
+    case MainDialog::FinishOutcome::kFinished:
+      return "SUCCESS";
+    case MainDialog::FinishOutcome::kNotDispatched:
+      return "FAILURE: the dispatch was cancelled";
+    case MainDialog::FinishOutcome::kNotFinished:
+      break;
+  }
+  return request == ApiRequest::kDoneFile ? "FAILURE: the dictation was not marked done"
+                                          : "FAILURE: the dictation was not dispatched";
+}
+
 void SetApiReply(char* reply, size_t size, const char* text) {
   std::snprintf(reply, size, "%s", text);
 }
@@ -154,6 +169,22 @@ bool IsCommandLineRequest(const char* argument) {
 
 bool CommandLineRequestTakesValue(const char* argument) {
   return TakesFileValue(ClassifyApiRequest(argument));
+}
+
+bool CommandLineRequestWaitsForDialogs(const char* argument) {
+  switch (ClassifyApiRequest(argument)) {
+    case ApiRequest::kDone:
+    case ApiRequest::kDispatch:
+    case ApiRequest::kDelete:
+    case ApiRequest::kDoneFile:
+    case ApiRequest::kDispatchFile:
+    case ApiRequest::kDeleteFile:
+    case ApiRequest::kSelectFile:
+    case ApiRequest::kFile:
+      return true;
+    default:
+      return false;
+  }
 }
 
 int MainDialog::OnApiCommand(int count,
@@ -185,10 +216,10 @@ int MainDialog::OnApiCommand(int count,
         RestoreAndActivate();
         break;
       case ApiRequest::kDone:
-        DoneSelected();
+        (void)DoneSelected();
         break;
       case ApiRequest::kDispatch:
-        DoneOrDispatch(true);
+        (void)DoneOrDispatch(true);
         break;
       case ApiRequest::kDelete:
         DeleteSelected(false);
@@ -197,16 +228,18 @@ int MainDialog::OnApiCommand(int count,
       case ApiRequest::kDispatchFile:
       case ApiRequest::kDeleteFile:
       case ApiRequest::kSelectFile: {
-        const bool found = SelectRowOfLoadedFile(*this, value);
-        SetApiReply(reply, replySize, found ? "SUCCESS" : "FAILURE");
-        if (!found)
+        if (!SelectRowOfLoadedFile(*this, value)) {
+          SetApiReply(reply, replySize, "FAILURE");
           break;
+        }
+        FinishOutcome outcome = FinishOutcome::kFinished;
         if (request == ApiRequest::kDoneFile)
-          DoneSelected();
+          outcome = DoneSelected();
         else if (request == ApiRequest::kDispatchFile)
-          DoneOrDispatch(true);
+          outcome = DoneOrDispatch(true);
         else if (request == ApiRequest::kDeleteFile)
           DeleteSelected(false);
+        SetApiReply(reply, replySize, FinishReply(request, outcome));
         break;
       }
       case ApiRequest::kGetDuration:

@@ -142,6 +142,30 @@ TEST_F(OpenRequestsTest, EachRequestAnswersSelectsAndActs) {
   EXPECT_EQ("4321", Request({"-getposition"}));
 }
 
+// A file request whose action did not happen fails, saying why: a dispatch whose dialog the
+// typist cancelled, or a Done or Dispatch that finished nothing (the window told why).
+TEST_F(OpenRequestsTest, AFileRequestWhoseActionDidNotHappenAnswersFailure) {
+  using Finish = MainDialog::FinishOutcome;
+  struct Case {
+    const char* request;
+    Finish outcome;
+    const char* reply;
+  };
+  const Case cases[] = {
+      {"-dispatchfile", Finish::kNotDispatched, "FAILURE: the dispatch was cancelled"},
+      {"-dispatchfile", Finish::kNotFinished, "FAILURE: the dictation was not dispatched"},
+      {"-donefile", Finish::kNotFinished, "FAILURE: the dictation was not marked done"},
+      {"-donefile", Finish::kFinished, "SUCCESS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    Select({4});
+    w_.dialog->finishOutcome = c.outcome;
+    EXPECT_EQ(c.reply, Request({c.request, "/in/letter2.wav"}));
+    EXPECT_EQ(std::vector<int>{2}, SelectedLetters());
+  }
+}
+
 // A file request finds the row loaded from that very file: by its path, or by a path through a
 // link to it or with ".." in it; two files whose names differ only by case are two files.
 TEST_F(OpenRequestsTest, AFileRequestFindsTheFileItselfAndNoFileNamedAlike) {

@@ -31,6 +31,9 @@ namespace {
 constexpr int64_t kTypistWorksMs = 10000;
 // A command this soon after an arrival took the selection was meant for the rows before it.
 constexpr int64_t kArrivalGraceMs = 1000;
+// The two as in force (tests change them); main thread.
+int64_t g_typistWorksMs = kTypistWorksMs;
+int64_t g_arrivalGraceMs = kArrivalGraceMs;
 // The typist's keys and clicks, in any window of the program.
 constexpr appkit::EventMask kTypistInputMask = appkit::kKeyDownMask | appkit::kLeftMouseDownMask |
                                                appkit::kRightMouseDownMask |
@@ -62,7 +65,8 @@ void MainDialog::WatchTypistInput(bool watch) {
   if (watch)
     typistInputMonitor_ = app.AddLocalMonitor(
         kTypistInputMask,
-        [this](appkit::Event&) {
+        [this](appkit::Event& event) {
+          NoteListInput(event);
           NoteTypistInput();
           return true;
         },
@@ -78,7 +82,7 @@ bool MainDialog::TypistWorksOnSelection() {
     return false;
   if (ControlHasFocus(this, kNotesPaneId))
     return true;
-  if (lastTypistInputMs_ != INT64_MIN && NowMs() - lastTypistInputMs_ < kTypistWorksMs)
+  if (lastTypistInputMs_ != INT64_MIN && NowMs() - lastTypistInputMs_ < g_typistWorksMs)
     return true;
   // A menu shown, or a dialog or message box running.
   return appkit::MenuTracker::Current() || appkit::Application::Shared().ModalWindow();
@@ -114,10 +118,42 @@ void MainDialog::ActOnRowsSeen() {
   const ArrivalSelection taken = std::move(*arrivalSelection_);
   arrivalSelection_.reset();
   // A selection made since by any road (a request, the program itself) is the one acted on.
-  if (NowMs() - taken.atMs >= kArrivalGraceMs || SelectedKeyFiles(this) != taken.keyFilesOfArrival)
+  if (NowMs() - taken.atMs >= g_arrivalGraceMs || SelectedKeyFiles(this) != taken.keyFilesOfArrival)
     return;
   KeyboardKeeper keep(*this);
   SelectRowsOfKeyFiles(this, taken.keyFilesBefore);
+}
+
+ScopedRestore MainDialog::SetArrivalTimesForTesting(int64_t typistWorksMs, int64_t graceMs) {
+  const int64_t worksBefore = g_typistWorksMs;
+  const int64_t graceBefore = g_arrivalGraceMs;
+  g_typistWorksMs = typistWorksMs;
+  g_arrivalGraceMs = graceMs;
+  return ScopedRestore([worksBefore, graceBefore] {
+    g_typistWorksMs = worksBefore;
+    g_arrivalGraceMs = graceBefore;
+  });
+}
+
+void MainDialog::BeginTypistCommand() {
+  ActOnRowsSeen();
+  NoteTypistInput();
+}
+
+void MainDialog::NoteListInput(const appkit::Event& event) {
+  appkit::Window* native = window.get();
+  appkit::View* list = ::GetControlView(this, kDictationListId);
+  if (!arrivalSelection_ || !native || !list || event.GetWindow() != native)
+    return;
+  if (event.Type() == appkit::EventType::kKeyDown) {
+    if (FindView(list, native->FirstResponder()))
+      ActOnRowsSeen();
+    return;
+  }
+  appkit::View* content = native->ContentView();
+  appkit::View* hit = content ? content->HitTest(event.LocationInWindow()) : nullptr;
+  if (hit && (hit == list || hit->IsDescendantOf(list)))
+    arrivalSelection_.reset();
 }
 
 void MainDialog::NoteSelectionChange() {

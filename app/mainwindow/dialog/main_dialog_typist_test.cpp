@@ -16,6 +16,7 @@
 #include "gui/byid/list_operations.h"
 #include "gui/byid/text_operations.h"
 #include "gui/edit/edit_view.h"
+#include "gui/listview/list_view.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/key_codes.h"
@@ -226,6 +227,73 @@ TEST_F(TypistPlaceTest, ACommandRightAfterAnArrivalActsOnTheRowsSelectedBeforeIt
     c.command();
     EXPECT_EQ(Names{"done"}, D().TakeActions());
     EXPECT_EQ(c.actedOn == Names{"<arrival>"} ? Names{arrived} : c.actedOn, Selected());
+  }
+}
+
+// The typist's pedal, click or key in the list within the second after an arrival took the
+// selection acts on what the typist saw: a pedal (as every command) on the rows selected before,
+// a click (even on the arrival's own row, which changes no selection) on the rows clicked, and an
+// arrow in the list moves from the rows selected before.
+TEST_F(TypistPlaceTest, APedalClickOrKeyRightAfterAnArrivalActsOnWhatTheTypistSaw) {
+  LCocoaListViewImpl* list = GetListViewOfControl(&D(), kDictationListId);
+  ASSERT_NE(nullptr, list);
+  std::string arrived;
+  const auto rowName = [&](int row) {
+    std::string text;
+    ListGetItemText(&D(), kDictationListId, row, &text);
+    return text;
+  };
+  const auto clickRow = [&](const std::string& name) {
+    const gfx::Rect cell = list->FrameOfCellAtColumnRow(0, Row(name));
+    appkit::PostMouseClick(Native(),
+                           list->ConvertPointToView(gfx::Point{cell.MidX(), cell.MidY()}, nullptr));
+    runloop::Main().RunUntilIdle();
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> input;  // 0.3 s after the arrival
+    Names actions;
+    std::function<Names()> selected;  // when the input has acted
+  };
+  const Case cases[] = {
+      {"the pedal's Go to start",
+       [&] { D().ExecuteControllerAction(9); },
+       {"start"},
+       [] { return Names{"Letter 1"}; }},
+      {"the pedal's Next dictation",
+       [&] { D().ExecuteControllerAction(12); },
+       {"next"},
+       [] { return Names{"Letter 1"}; }},
+      {"a click on the arrival's row, Done 0.2 s later",
+       [&] {
+         clickRow(arrived);
+         Advance(200);
+         D().OnCommand(1024, 0);
+       },
+       {"done"},
+       [&] { return Names{arrived}; }},
+      {"Down in the list",
+       [&] {
+         appkit::PostKeyStroke(&Native(), appkit::kKeyDownArrow);
+         runloop::Main().RunUntilIdle();
+       },
+       {},
+       [&] {
+         return Names{rowName((Row("Letter 1") + 1) % ListGetRowCount(&D(), kDictationListId))};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Advance(11000);
+    Select({"Letter 1"});
+    ASSERT_TRUE(Native().MakeFirstResponder(list));
+    arrived = Arrive();
+    ASSERT_EQ(Names{arrived}, Selected()) << "the idle window selected the arrival";
+    Advance(300);
+    D().Take();
+    c.input();
+    EXPECT_EQ(c.actions, D().TakeActions());
+    EXPECT_EQ(c.selected(), Selected());
   }
 }
 

@@ -194,8 +194,9 @@ TEST_F(DictationForwardTest, FtpForwardUploadsUnderTheNameWithUnderscores) {
             std::vector<std::string>{"dctfwd7-4321-Letter_to_Smith.dct"});
 }
 
-// A log-on that fails says what happened: a connection refused, a server that never greets, and
-// only where the server refused the log-on the user name and password, with its reply.
+// A log-on that fails says what happened: a connection refused, a server that never greets, one
+// silent after USER, one that cannot serve now (4xx) or asks for an account (332), and only where
+// the server refused the log-on itself the user name and password; each with its reply.
 TEST_F(DictationForwardTest, AFailedLogOnNamesItsCause) {
   FtpTimeouts timeouts;
   timeouts.replyLineMs = 3000;
@@ -213,9 +214,19 @@ TEST_F(DictationForwardTest, AFailedLogOnNamesItsCause) {
   ScriptedFtpPeerForTesting refusesUser({"220 ready", "530 Not allowed"});
   ScriptedFtpPeerForTesting refusesPassword(
       {"220 ready", "331 Password required", "530 Login incorrect"});
+  ScriptedFtpPeerForTesting silentAfterUser({"220 ready"});
+  ScriptedFtpPeerForTesting busyAtUser({"220 ready", "421 Too many users, try later"});
+  ScriptedFtpPeerForTesting busyAtPassword(
+      {"220 ready", "331 Password required", "450 Try again later"});
+  ScriptedFtpPeerForTesting wantsAccount(
+      {"220 ready", "331 Password required", "332 Need account"});
   const auto logOnRefused = [](const std::string& server, const char* reply) {
     return "Unable to logon to ftp server \"" + server +
            "\" with user name \"user\" and the entered password. The server said: " + reply;
+  };
+  const auto busy = [](const std::string& server, const char* reply) {
+    return "Server \"" + server +
+           "\" cannot serve the request now during log-on. The server said: " + reply;
   };
   const struct {
     std::string server;
@@ -226,6 +237,14 @@ TEST_F(DictationForwardTest, AFailedLogOnNamesItsCause) {
        "Server \"" + silent.HostPort() + "\" sent no greeting within 3 seconds."},
       {refusesUser.HostPort(), logOnRefused(refusesUser.HostPort(), "530 Not allowed")},
       {refusesPassword.HostPort(), logOnRefused(refusesPassword.HostPort(), "530 Login incorrect")},
+      {silentAfterUser.HostPort(), "Server \"" + silentAfterUser.HostPort() +
+                                       "\" did not answer within 3 seconds during log-on."},
+      {busyAtUser.HostPort(), busy(busyAtUser.HostPort(), "421 Too many users, try later")},
+      {busyAtPassword.HostPort(), busy(busyAtPassword.HostPort(), "450 Try again later")},
+      {wantsAccount.HostPort(),
+       "Server \"" + wantsAccount.HostPort() +
+           "\" asks for an account after the password, which Tarvel cannot give. The server said: "
+           "332 Need account"},
   };
   SetSend("SendMethod", "3");
   SetSend("FtpUserName", "user");
@@ -238,6 +257,8 @@ TEST_F(DictationForwardTest, AFailedLogOnNamesItsCause) {
     EXPECT_NE(wait_.log.find("message:" + c.message + ";"), std::string::npos) << wait_.log;
     EXPECT_EQ(Status(record_), "");
   }
+  // The password went only where the server asked for it.
+  EXPECT_FALSE(busyAtUser.Received("PASS"));
   close(bound);
 }
 

@@ -32,9 +32,11 @@
 #include "tests/support/scripted_ftp_peer_for_testing.h"
 #include "tests/support/smtp_peer_for_testing.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/tls_peers_for_testing.h"
 #include "tests/support/wait_until.h"
 #include "transfer/ftp/ftp_timeouts.h"
 #include "transfer/mail/dictation_send.h"
+#include "transfer/mail/smtp_timeouts.h"
 #include "transfer/status/status_sync_thread.h"
 
 namespace {
@@ -356,14 +358,18 @@ TEST_F(DictationForwardTest, AnFtpForwardCutShortLeavesNoFileUnderItsName) {
   EXPECT_EQ(FolderEntries(root), std::vector<std::string>{"dctfwd7-4321-Letter_to_Smith.dct"});
 }
 
-// Every failure is told once, leaves the status as it was and is written to the daily log with
-// the dictation, where it was going, the cause and what the server answered or what went wrong.
+// Every failure is told once, with the server's reply where it refused, leaves the status as it
+// was and is written to the daily log with the dictation, where it was going, the cause and what
+// the server answered or what went wrong.
 TEST_F(DictationForwardTest, FailuresAreReportedOnceLoggedAndLeaveTheStatus) {
   const DailyLog log;
   const std::string root = TempPath("ftproot");
   mkdir(root.c_str(), 0700);
   PyFtpPeerForTesting peer(TempPath("ftp"), root);
   ASSERT_NE(peer.Port(), 0);
+  // A user who may read but not write: the upload is refused.
+  PyFtpPeerForTesting readOnly(TempPath("ftpelr"), root, "elr");
+  ASSERT_NE(readOnly.Port(), 0);
   // The rename onto a folder of the file's name is refused.
   mkdir((root + "/dctfwd7-4321-Letter_to_Smith.dct").c_str(), 0700);
   // A send folder that cannot take files: its path runs through a file.
@@ -386,13 +392,20 @@ TEST_F(DictationForwardTest, FailuresAreReportedOnceLoggedAndLeaveTheStatus) {
        ""},
       {{{"FtpServer", peer.HostPort()}, {"FtpDirectory", "missing"}},
        "FTP upload failed because the directory \"missing\" was not found on the server \"" +
-           peer.HostPort() + "\".",
+           peer.HostPort() + "\". The server said: 550 No such file or directory.",
        peer.HostPort() + "/missing",
        " (\"CWD missing\": the server answered \"550 "},
       {{{"FtpServer", peer.HostPort()}},
-       "FTP upload of file \"dctfwd7-4321-Letter_to_Smith.dct\" failed.",
+       "FTP upload of file \"dctfwd7-4321-Letter_to_Smith.dct\" failed. The server said: 550 Is a "
+       "directory.",
        peer.HostPort() + "/",
        " (\"RNTO dctfwd7-4321-Letter_to_Smith.dct\": the server answered \"550 "},
+      {{{"FtpServer", readOnly.HostPort()}},
+       "FTP upload of file \"dctfwd7-4321-Letter_to_Smith.dct\" failed. The server said: 550 Not "
+       "enough privileges.",
+       readOnly.HostPort() + "/",
+       " (\"STOR dctfwd7-4321-Letter_to_Smith.dct.part\": the server answered \"550 Not enough "
+       "privileges.\")"},
       {{{"SendMethod", "2"}, {"Folder", noFolder}},
        "Unable to copy the file \"" + std::string(kFileName) + "\" into the send folder \"" +
            noFolder + "\".",
@@ -401,9 +414,9 @@ TEST_F(DictationForwardTest, FailuresAreReportedOnceLoggedAndLeaveTheStatus) {
       {{{"SendMethod", "1"}, {"EmailTo", "nobody@example.org"}},
        "Error while trying to send email. Email address may be wrong or your SMTP server may "
        "require a username or password. Please check address again and see Email Settings. "
-       "(550): nobody@example.org",
+       "(550): nobody@example.org The server said: 550 no such user",
        "nobody@example.org",
-       " (the server answered \"550 no such user\")"},
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -435,6 +448,58 @@ TEST_F(DictationForwardTest, FailuresAreReportedOnceLoggedAndLeaveTheStatus) {
   }
 }
 
+// A mail server that fails the send without a reply of its own: the user is told the message could
+// not be sent and what happened, in the window and in the daily log.
+TEST_F(DictationForwardTest, AMailServerThatFailsWithoutAReplyIsToldWithWhatHappened) {
+  const DailyLog log;
+  SmtpTimeouts timeouts;
+  timeouts.replyMs = 2000;
+  timeouts.startTlsReplyMs = 2000;
+  auto restore = SetSmtpTimeoutsForTesting(timeouts);
+  // Hangs up at EHLO; greets and then stays silent; never greets.
+  ScriptedFtpPeerForTesting closesAtHello({"220 ready"},
+                                          ScriptedFtpPeerForTesting::WhenSpent::kHangUp);
+  ScriptedFtpPeerForTesting silentAtHello({"220 ready"});
+  ScriptedFtpPeerForTesting neverGreets;
+  const std::string closedPort = "127.0.0.1:" + std::to_string(FreeLoopbackPortForTesting());
+  const struct {
+    std::string server;
+    std::string cause;
+  } cases[] = {
+      {closesAtHello.HostPort(), std::string(kEmailNotSentText) + " Mail server \"" +
+                                     closesAtHello.HostPort() +
+                                     "\" closed the connection after EHLO."},
+      {silentAtHello.HostPort(), std::string(kEmailNotSentText) + " Mail server \"" +
+                                     silentAtHello.HostPort() +
+                                     "\" did not answer within 2 seconds after EHLO."},
+      {neverGreets.HostPort(), std::string(kEmailNotSentText) + " Mail server \"" +
+                                   neverGreets.HostPort() +
+                                   "\" sent no greeting within 2 seconds."},
+      {closedPort, "Unable to connect to mail server \"" + closedPort +
+                       "\" when sending an email to \"boss@example.org\". The connection was "
+                       "refused."},
+  };
+  SettingsRegistry::SetUserString("Email", "ReplyToEmail", "typist@example.com");
+  // A user name makes the greeting EHLO.
+  SettingsRegistry::SetUserString("Email", "SMTPUserName", "typist");
+  SetSend("SendMethod", "1");
+  SetSend("EmailTo", "boss@example.org");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.server);
+    UseSmtpRelayForTesting(c.server);
+    wait_.log.clear();
+    EXPECT_EQ(Forward(), kResultFailed);
+    EXPECT_NE(wait_.log.find("message:" + c.cause + ";"), std::string::npos) << wait_.log;
+    EXPECT_NE(
+        log.Text().find("Forwarding the dictation \"Letter to Smith\" to \"boss@example.org\" "
+                        "failed: " +
+                        c.cause),
+        std::string::npos)
+        << log.Text();
+    EXPECT_EQ(Status(record_), "");
+  }
+}
+
 TEST_F(DictationForwardTest, ReencryptWithoutAKeyWritesNothing) {
   SettingsRegistry::SetUserString("Settings", "Reencrypt", "1");
   SetSend("SendMethod", "2");
@@ -456,8 +521,11 @@ TEST_F(DictationForwardTest, EmailForwardAttachesTheDct) {
   SetSend("SendMethod", "1");
   SetSend("EmailTo", "boss@example.org");
   EXPECT_EQ(Forward(), kResultFailed);
-  // The server closed the connection without a word: the user is told all the same.
-  EXPECT_NE(wait_.log.find(std::string("message:") + kEmailNotSentText + ";"), std::string::npos)
+  // The server closed the connection without a word: the user is told all the same, and when.
+  EXPECT_NE(
+      wait_.log.find(std::string("message:") + kEmailNotSentText + " Mail server \"" +
+                     closing.HostPort() + "\" closed the connection while sending the message.;"),
+      std::string::npos)
       << wait_.log;
   EXPECT_EQ(Status(record_), "");
   EXPECT_EQ(FolderEntries(TempFolder()), std::vector<std::string>{});

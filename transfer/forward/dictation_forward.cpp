@@ -1,9 +1,11 @@
 #include "transfer/forward/dictation_forward.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -171,24 +173,30 @@ int ForwardByFtp(LWaitInterface* progress,
   return kResultDone;
 }
 
-// Why a copy into `folder` failed, where the folder itself is the cause; empty when it looks fit.
-std::string FolderFault(const std::string& folder) {
+// Why a copy of `path` into `folder` failed, where the folder or its disk is the cause, as a
+// sentence or a note in brackets to follow the failure; empty when both look fit.
+std::string FolderFault(const std::string& folder, const char* path) {
   struct stat info {};
   if (stat(folder.c_str(), &info) != 0)
-    return strerror(errno);
+    return std::string(" (") + strerror(errno) + ")";
   if (!S_ISDIR(info.st_mode))
-    return strerror(ENOTDIR);
+    return std::string(" (") + strerror(ENOTDIR) + ")";
   if (access(folder.c_str(), W_OK | X_OK) != 0)
-    return strerror(errno);
+    return std::string(" (") + strerror(errno) + ")";
+  // The failed copy is gone again: a disk that still has no room for the file was full.
+  struct statvfs disk {};
+  struct stat file {};
+  if (statvfs(folder.c_str(), &disk) == 0 && stat(path, &file) == 0 &&
+      uint64_t(disk.f_bavail) * disk.f_frsize < uint64_t(file.st_size))
+    return " The disk holding \"" + folder + "\" is full.";
   return "";
 }
 
-// `*detail` tells what was wrong with the folder, where that can be told.
+// The copy's failure names its cause where the folder or its disk tells it.
 int ForwardToFolder(LWaitInterface* progress,
                     const std::string& folder,
                     const char* path,
-                    const char* fileName,
-                    std::string* detail) {
+                    const char* fileName) {
   const std::string failure = std::string("Unable to copy the file \"") + fileName +
                               "\" into the send folder \"" + folder + "\".";
   if (folder.empty())
@@ -210,8 +218,7 @@ int ForwardToFolder(LWaitInterface* progress,
     if (!FileExists(target))
       break;
   }
-  *detail = FolderFault(folder);
-  return Fail(progress, failure);
+  return Fail(progress, failure + FolderFault(folder, path));
 }
 
 // `*cause` tells what happened when the send failed without a message of its own (SmtpSendMail).
@@ -270,7 +277,7 @@ int SendDctCopy(LWaitInterface* progress,
       *handedOver = result == kResultDone && EmailGoesToMailProgram();
       break;
     case kForwardToFolder:
-      result = ForwardToFolder(progress, destination, path, fileName, detail);
+      result = ForwardToFolder(progress, destination, path, fileName);
       break;
     default:
       result = ForwardByFtp(progress, path, fileName, detail);

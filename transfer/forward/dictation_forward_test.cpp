@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -30,6 +31,7 @@
 #include "tests/support/ftp_peers_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/scripted_ftp_peer_for_testing.h"
+#include "tests/support/small_file_system_for_testing.h"
 #include "tests/support/smtp_peer_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/tls_peers_for_testing.h"
@@ -408,9 +410,9 @@ TEST_F(DictationForwardTest, FailuresAreReportedOnceLoggedAndLeaveTheStatus) {
        "privileges.\")"},
       {{{"SendMethod", "2"}, {"Folder", noFolder}},
        "Unable to copy the file \"" + std::string(kFileName) + "\" into the send folder \"" +
-           noFolder + "\".",
+           noFolder + "\". (Not a directory)",
        noFolder,
-       " (Not a directory)"},
+       ""},
       {{{"SendMethod", "1"}, {"EmailTo", "nobody@example.org"}},
        "Error while trying to send email. Email address may be wrong or your SMTP server may "
        "require a username or password. Please check address again and see Email Settings. "
@@ -446,6 +448,33 @@ TEST_F(DictationForwardTest, FailuresAreReportedOnceLoggedAndLeaveTheStatus) {
         << log.Text();
     EXPECT_NE(log.Text().find(c.message + c.detail), std::string::npos) << log.Text();
   }
+}
+
+// A send folder on a full disk: the user is told the disk is full, nothing is left of the copy,
+// and the dictation and its files are as they were.
+TEST_F(DictationForwardTest, AFolderOnAFullDiskIsToldAsSuch) {
+  const DailyLog log;
+  const std::string folder = TempPath("full");
+  mkdir(folder.c_str(), 0700);
+  const SmallFileSystemOverForTesting small(folder);
+  if (!small.Missing().empty())
+    GTEST_SKIP() << small.Missing();
+  // More than the small disk holds: the forwarded copy of the record's sound does not fit.
+  const std::string base = std::string(record_.path).substr(0, strlen(record_.path) - 4);
+  ASSERT_TRUE(RunSox(
+      {"-n", "-r", "8000", "-c", "1", "-b", "16", base + ".wav", "synth", "60", "whitenoise"}));
+  const std::string sound = ReadFileText(base + ".wav");
+  SetSend("SendMethod", "2");
+  SetSend("Folder", folder);
+  EXPECT_EQ(Forward(), kResultFailed);
+  const std::string message = "Unable to copy the file \"" + std::string(kFileName) +
+                              "\" into the send folder \"" + folder + "\". The disk holding \"" +
+                              folder + "\" is full.";
+  EXPECT_NE(wait_.log.find("message:" + message + ";"), std::string::npos) << wait_.log;
+  EXPECT_NE(log.Text().find("\" failed: " + message), std::string::npos) << log.Text();
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{});
+  EXPECT_EQ(Status(record_), "");
+  EXPECT_TRUE(ReadFileText(base + ".wav") == sound) << "the dictation's sound changed";
 }
 
 // A mail server that fails the send without a reply of its own: the user is told the message could

@@ -417,8 +417,8 @@ int SmtpDialogue::Run(bool implicitTls, const char* relayHost, const char* domai
   if (result != kResultDone) {
     // The message takes as long as it takes: a server still there that took no more of it for a
     // send's whole limit stalled, one that is gone closed the connection.
-    (void)NoReply(result, kSendingMessage, 0, timeouts_.commandSendMs);
-    failure_.timedOut = !PeerGone(*socket_);
+    if (NoReply(result, kSendingMessage, NetNowMs(), timeouts_.commandSendMs) == kResultFailed)
+      failure_.timedOut = !PeerGone(*socket_);
     return result;
   }
   result = Command("\r\n.\r\n", "the message");

@@ -83,14 +83,17 @@ class SendEmailTask : public LProgressTask {
       : LProgressTask("Sending Email"), message_(message), record_(record) {}
   int Operation() override {
     SendFailureLog log(this, "Dispatching", record_);
-    std::string refusal;
-    const int result = EmailDictation(&log, message_, &refusal);
+    std::string cause;
+    const int result = EmailDictation(&log, message_, &cause);
     reported = log.Reported();
     // A failure the send did not tell is told by the dialog, in these words.
-    return log.Finish(result, message_.To, refusal, kEmailNotSentText);
+    notSent = EmailNotSentText(cause);
+    return log.Finish(result, message_.To, "", notSent.c_str());
   }
   // Whether the send told the user of a failure itself.
   bool reported = false;
+  // What the dialog tells of a failure the send did not: the failure, and what happened.
+  std::string notSent;
 
  private:
   const EmailMessage& message_;
@@ -235,7 +238,7 @@ bool EmailDispatchDialog::CanOK() {
   }
   // A failure the send reported already is told once.
   if (result == kResultFailed && !task.reported)
-    ShowBox(this, kEmailNotSentText, "Email Send Failed", appkit::kAlertStyleCritical);
+    ShowBox(this, task.notSent.c_str(), "Email Send Failed", appkit::kAlertStyleCritical);
   return false;
 }
 

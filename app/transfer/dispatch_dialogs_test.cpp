@@ -16,6 +16,7 @@
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/view.h"
 #include "tests/support/caller_progress_host_for_testing.h"
+#include "tests/support/daily_log_for_testing.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/fake_dictation_server_for_testing.h"
 #include "tests/support/forward_record_for_testing.h"
@@ -87,6 +88,7 @@ TEST_F(EmailDispatchDialogTest, AnInvalidAddressStaysAndAValidOneDeliversNotesAn
 }
 
 TEST_F(EmailDispatchDialogTest, AFailedSendShowsTheFailureBoxAndStays) {
+  const DailyLogForTesting log;
   SmtpPeerForTesting closing("smtpclose", {"--hostile", "close-in-data"});
   ASSERT_NE(closing.Port(), 0);
   SettingsRegistry::SetUserString("Email", "MailSMTPHost", closing.HostPort().c_str());
@@ -102,9 +104,16 @@ TEST_F(EmailDispatchDialogTest, AFailedSendShowsTheFailureBoxAndStays) {
   const auto& alerts = appkit::ScriptedAnswers::Get().Alerts();
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].messageText, "Email Send Failed");
+  // What happened follows the failure.
   EXPECT_EQ(alerts[0].informativeText,
             "The email could not be sent. Please click Email Settings and confirm that all "
-            "settings are correct.");
+            "settings are correct. Mail server \"" +
+                closing.HostPort() + "\" closed the connection while sending the message.");
+  EXPECT_NE(log.Text().find("Dispatching the dictation \"Letter to Smith\" to "
+                            "\"ann@example.com\" failed: " +
+                            alerts[0].informativeText),
+            std::string::npos)
+      << log.Text();
 }
 
 // A failure the send told the user of is not told a second time.

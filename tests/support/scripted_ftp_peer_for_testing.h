@@ -16,15 +16,19 @@
 namespace tarvel::test {
 
 // An FTP peer on 127.0.0.1 that misbehaves on purpose, for the steps a real server never stalls
-// at. Every connection plays the same script: the first of `replies` at once, the next one after
-// each command line, and once they are spent it reads on and never answers. With no replies it
+// at (any protocol of reply lines, SMTP too). Every connection plays the same script: the first of
+// `replies` at once, the next one after each command line, and once they are spent it reads on and
+// never answers, or (kHangUp) closes the connection at the next command line. With no replies it
 // never even greets (the default). A connection stays open until the client closes it, HangUp, or
 // the peer's end. Every command line received on any connection is kept (Received), once its reply
 // (if any) has gone out. Its own threads accept and serve; the test's threads may ask it anything.
 class ScriptedFtpPeerForTesting {
  public:
-  explicit ScriptedFtpPeerForTesting(std::vector<std::string> replies = {})
-      : replies_(std::move(replies)), acceptor_([this] { Accept(); }) {}
+  enum class WhenSpent { kStaySilent, kHangUp };
+
+  explicit ScriptedFtpPeerForTesting(std::vector<std::string> replies = {},
+                                     WhenSpent whenSpent = WhenSpent::kStaySilent)
+      : replies_(std::move(replies)), whenSpent_(whenSpent), acceptor_([this] { Accept(); }) {}
   ~ScriptedFtpPeerForTesting() {
     ending_.store(true);
     HangUp();
@@ -101,10 +105,15 @@ class ScriptedFtpPeerForTesting {
         return;
       pending.append(bytes, size_t(got));
       for (size_t end; (end = pending.find("\r\n")) != std::string::npos;) {
+        const bool hangUp = whenSpent_ == WhenSpent::kHangUp && next >= replies_.size();
         Send(fd, &next);
         std::lock_guard<std::mutex> hold(mutex_);
         commands_.push_back(pending.substr(0, end));
         pending.erase(0, end + 2);
+        if (hangUp) {
+          shutdown(fd, SHUT_RDWR);
+          return;
+        }
       }
     }
   }
@@ -114,6 +123,7 @@ class ScriptedFtpPeerForTesting {
 
   LoopbackListenerForTesting listener_;
   const std::vector<std::string> replies_;
+  const WhenSpent whenSpent_;
   std::atomic<bool> ending_{false};
   std::atomic<bool> accepted_{false};
   std::mutex mutex_;

@@ -434,9 +434,8 @@ TEST(X11DispatchProgramTest, AFailedDispatchIsWrittenToTheDailyLog) {
   EXPECT_TRUE(RunLoopUntil([&] { return ProgramLog().find(logged) != std::string::npos; },
                            kDispatchProgramWaitMs))
       << "the daily log never told of the failure: " << ProgramLog();
-  EXPECT_NE(
-      ProgramLog().find("(550): doctor@example.org (the server answered \"550 no such user\")"),
-      std::string::npos)
+  EXPECT_NE(ProgramLog().find("(550): doctor@example.org The server said: 550 no such user"),
+            std::string::npos)
       << ProgramLog();
   EXPECT_FALSE(relay.HasMessage(1));
 }

@@ -1,9 +1,11 @@
 #include "transfer/forward/dictation_forward.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,6 +29,7 @@
 #include "transfer/mail/dictation_send.h"
 #include "transfer/mail/smtp_request.h"
 #include "transfer/net/net_socket.h"
+#include "transfer/net/transfer_failure.h"
 #include "transfer/status/status_sync_thread.h"
 
 namespace {
@@ -88,12 +91,14 @@ std::string ForwardDestination(int method) {
 
 // Uploads `path` as `remoteName` through a temporary name beside it, renamed once complete, so
 // that an upload cut short never leaves a partial file under the name the receiver takes; a failed
-// upload or rename deletes the temporary. `*failure` tells what failed (FtpLastFailure).
+// upload or rename deletes the temporary. `*failure` tells what failed (FtpLastFailure), and
+// `*said` the server's refusal as the user is told it, when a refusal failed it.
 int UploadThroughTemporary(LWaitInterface* wait,
                            NetSocket* socket,
                            const std::string& remoteName,
                            const char* path,
-                           std::string* failure) {
+                           std::string* failure,
+                           std::string* said) {
   const std::string temporary = remoteName + ".part";
   LShortString reply;
   FtpForgetFailure(socket);
@@ -101,6 +106,10 @@ int UploadThroughTemporary(LWaitInterface* wait,
   if (result == kResultDone)
     result = FtpClient::Rename(wait, socket, temporary.c_str(), remoteName.c_str());
   *failure = FtpLastFailure(*socket);
+  uint16_t code = 0;
+  std::string text;
+  if (FtpLastRefusal(*socket, &code, &text))
+    *said = ServerSaidText(code, text);
   if (result != kResultDone && socket->IsOpen())
     (void)FtpClient::SendNamedCommand(nullptr, socket, "DELE %s\r\n", temporary.c_str());
   return result;
@@ -138,46 +147,56 @@ int ForwardByFtp(LWaitInterface* progress,
   FtpForgetFailure(&socket);
   if (!FtpClient::ChangeDirectory(&quiet, &socket, directory.c_str())) {
     *detail = FtpLastFailure(socket);
+    uint16_t code = 0;
+    std::string text;
+    const std::string said = FtpLastRefusal(socket, &code, &text) ? ServerSaidText(code, text) : "";
     socket.Close();
     if (progress->IsCancelled())
       return kResultCancelled;
     return Fail(progress, "FTP upload failed because the directory \"" + directory +
-                              "\" was not found on the server \"" + server + "\".");
+                              "\" was not found on the server \"" + server + "\"." + said);
   }
   std::string remoteName = fileName;
   for (char& c : remoteName) {
     if (c == ' ')
       c = '_';
   }
-  result = UploadThroughTemporary(&quiet, &socket, remoteName, path, detail);
+  std::string said;
+  result = UploadThroughTemporary(&quiet, &socket, remoteName, path, detail, &said);
   if (result == kResultDone)
     (void)FtpClient::SendCommand(&quiet, &socket, "QUIT\r\n");
   socket.Close();
   if (result == kResultCancelled)
     return result;
   if (result != kResultDone)
-    return Fail(progress, "FTP upload of file \"" + remoteName + "\" failed.");
+    return Fail(progress, "FTP upload of file \"" + remoteName + "\" failed." + said);
   return kResultDone;
 }
 
-// Why a copy into `folder` failed, where the folder itself is the cause; empty when it looks fit.
-std::string FolderFault(const std::string& folder) {
+// Why a copy of `path` into `folder` failed, where the folder or its disk is the cause, as a
+// sentence or a note in brackets to follow the failure; empty when both look fit.
+std::string FolderFault(const std::string& folder, const char* path) {
   struct stat info {};
   if (stat(folder.c_str(), &info) != 0)
-    return strerror(errno);
+    return std::string(" (") + strerror(errno) + ")";
   if (!S_ISDIR(info.st_mode))
-    return strerror(ENOTDIR);
+    return std::string(" (") + strerror(ENOTDIR) + ")";
   if (access(folder.c_str(), W_OK | X_OK) != 0)
-    return strerror(errno);
+    return std::string(" (") + strerror(errno) + ")";
+  // The failed copy is gone again: a disk that still has no room for the file was full.
+  struct statvfs disk {};
+  struct stat file {};
+  if (statvfs(folder.c_str(), &disk) == 0 && stat(path, &file) == 0 &&
+      uint64_t(disk.f_bavail) * disk.f_frsize < uint64_t(file.st_size))
+    return " The disk holding \"" + folder + "\" is full.";
   return "";
 }
 
-// `*detail` tells what was wrong with the folder, where that can be told.
+// The copy's failure names its cause where the folder or its disk tells it.
 int ForwardToFolder(LWaitInterface* progress,
                     const std::string& folder,
                     const char* path,
-                    const char* fileName,
-                    std::string* detail) {
+                    const char* fileName) {
   const std::string failure = std::string("Unable to copy the file \"") + fileName +
                               "\" into the send folder \"" + folder + "\".";
   if (folder.empty())
@@ -199,17 +218,16 @@ int ForwardToFolder(LWaitInterface* progress,
     if (!FileExists(target))
       break;
   }
-  *detail = FolderFault(folder);
-  return Fail(progress, failure);
+  return Fail(progress, failure + FolderFault(folder, path));
 }
 
-// `*detail` tells what the mail server answered when its refusal ended the send.
+// `*cause` tells what happened when the send failed without a message of its own (SmtpSendMail).
 int ForwardByEmail(LWaitInterface* progress,
                    Dictation* record,
                    const std::string& to,
                    const char* path,
                    const char* fileName,
-                   std::string* detail) {
+                   std::string* cause) {
   ApplyEmailFirstUseDefaults();
   char from[SettingsRegistry::kValueSize] = {};
   SettingsRegistry::GetUserString("Email", "ReplyToEmail", "", from);
@@ -231,13 +249,14 @@ int ForwardByEmail(LWaitInterface* progress,
   message.Body = body.c_str();
   message.Attachments = attachments;
   message.AttachmentCount = 1;
-  return EmailDictation(progress, message, detail);
+  return EmailDictation(progress, message, cause);
 }
 
 // Sends the DCT copy at `path` by `method` to `destination` (ForwardDestination) and notes there
 // where it went. `*handedOver` tells whether the desktop mail program took the copy as an
 // attachment, which it reads only when the user sends the message; `*detail` what the server
-// answered to a failed step, or what happened instead, where known.
+// answered to a failed step, or what happened instead, where known (by e-mail: what happened when
+// the send failed without a message of its own).
 int SendDctCopy(LWaitInterface* progress,
                 Dictation* record,
                 int method,
@@ -258,7 +277,7 @@ int SendDctCopy(LWaitInterface* progress,
       *handedOver = result == kResultDone && EmailGoesToMailProgram();
       break;
     case kForwardToFolder:
-      result = ForwardToFolder(progress, destination, path, fileName, detail);
+      result = ForwardToFolder(progress, destination, path, fileName);
       break;
     default:
       result = ForwardByFtp(progress, path, fileName, detail);
@@ -299,10 +318,13 @@ int ForwardDictation(LWaitInterface* progress, Dictation* record, const char* fi
   std::string detail;
   if (result == kResultDone)
     result = SendDctCopy(&log, record, method, destination, path, &handedOver, &detail);
-  // A mail server that went silent or closed the connection fails the send without a word: the
-  // user is still told.
-  if (result == kResultFailed && method == kForwardByEmail && !log.Reported())
-    (void)Fail(&log, kEmailNotSentText);
+  // A mail server that went silent or closed the connection fails the send without a message of
+  // its own: the user is told so, with what happened.
+  if (result == kResultFailed && method == kForwardByEmail) {
+    if (!log.Reported())
+      (void)Fail(&log, EmailNotSentText(detail));
+    detail.clear();  // the message tells it
+  }
   // The copy served this forward alone; the mail program still needs the one it was handed.
   if (!handedOver)
     unlink(path);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -30,11 +31,14 @@
 #include "tests/support/ftp_peers_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/scripted_ftp_peer_for_testing.h"
+#include "tests/support/small_file_system_for_testing.h"
 #include "tests/support/smtp_peer_for_testing.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/tls_peers_for_testing.h"
 #include "tests/support/wait_until.h"
 #include "transfer/ftp/ftp_timeouts.h"
 #include "transfer/mail/dictation_send.h"
+#include "transfer/mail/smtp_timeouts.h"
 #include "transfer/status/status_sync_thread.h"
 
 namespace {
@@ -194,8 +198,9 @@ TEST_F(DictationForwardTest, FtpForwardUploadsUnderTheNameWithUnderscores) {
             std::vector<std::string>{"dctfwd7-4321-Letter_to_Smith.dct"});
 }
 
-// A log-on that fails says what happened: a connection refused, a server that never greets, and
-// only where the server refused the log-on the user name and password, with its reply.
+// A log-on that fails says what happened: a connection refused, a server that never greets, one
+// silent after USER, one that cannot serve now (4xx) or asks for an account (332), and only where
+// the server refused the log-on itself the user name and password; each with its reply.
 TEST_F(DictationForwardTest, AFailedLogOnNamesItsCause) {
   FtpTimeouts timeouts;
   timeouts.replyLineMs = 3000;
@@ -213,9 +218,19 @@ TEST_F(DictationForwardTest, AFailedLogOnNamesItsCause) {
   ScriptedFtpPeerForTesting refusesUser({"220 ready", "530 Not allowed"});
   ScriptedFtpPeerForTesting refusesPassword(
       {"220 ready", "331 Password required", "530 Login incorrect"});
+  ScriptedFtpPeerForTesting silentAfterUser({"220 ready"});
+  ScriptedFtpPeerForTesting busyAtUser({"220 ready", "421 Too many users, try later"});
+  ScriptedFtpPeerForTesting busyAtPassword(
+      {"220 ready", "331 Password required", "450 Try again later"});
+  ScriptedFtpPeerForTesting wantsAccount(
+      {"220 ready", "331 Password required", "332 Need account"});
   const auto logOnRefused = [](const std::string& server, const char* reply) {
     return "Unable to logon to ftp server \"" + server +
            "\" with user name \"user\" and the entered password. The server said: " + reply;
+  };
+  const auto busy = [](const std::string& server, const char* reply) {
+    return "Server \"" + server +
+           "\" cannot serve the request now during log-on. The server said: " + reply;
   };
   const struct {
     std::string server;
@@ -226,6 +241,14 @@ TEST_F(DictationForwardTest, AFailedLogOnNamesItsCause) {
        "Server \"" + silent.HostPort() + "\" sent no greeting within 3 seconds."},
       {refusesUser.HostPort(), logOnRefused(refusesUser.HostPort(), "530 Not allowed")},
       {refusesPassword.HostPort(), logOnRefused(refusesPassword.HostPort(), "530 Login incorrect")},
+      {silentAfterUser.HostPort(), "Server \"" + silentAfterUser.HostPort() +
+                                       "\" did not answer within 3 seconds during log-on."},
+      {busyAtUser.HostPort(), busy(busyAtUser.HostPort(), "421 Too many users, try later")},
+      {busyAtPassword.HostPort(), busy(busyAtPassword.HostPort(), "450 Try again later")},
+      {wantsAccount.HostPort(),
+       "Server \"" + wantsAccount.HostPort() +
+           "\" asks for an account after the password, which Tarvel cannot give. The server said: "
+           "332 Need account"},
   };
   SetSend("SendMethod", "3");
   SetSend("FtpUserName", "user");
@@ -238,6 +261,8 @@ TEST_F(DictationForwardTest, AFailedLogOnNamesItsCause) {
     EXPECT_NE(wait_.log.find("message:" + c.message + ";"), std::string::npos) << wait_.log;
     EXPECT_EQ(Status(record_), "");
   }
+  // The password went only where the server asked for it.
+  EXPECT_FALSE(busyAtUser.Received("PASS"));
   close(bound);
 }
 
@@ -335,14 +360,18 @@ TEST_F(DictationForwardTest, AnFtpForwardCutShortLeavesNoFileUnderItsName) {
   EXPECT_EQ(FolderEntries(root), std::vector<std::string>{"dctfwd7-4321-Letter_to_Smith.dct"});
 }
 
-// Every failure is told once, leaves the status as it was and is written to the daily log with
-// the dictation, where it was going, the cause and what the server answered or what went wrong.
+// Every failure is told once, with the server's reply where it refused, leaves the status as it
+// was and is written to the daily log with the dictation, where it was going, the cause and what
+// the server answered or what went wrong.
 TEST_F(DictationForwardTest, FailuresAreReportedOnceLoggedAndLeaveTheStatus) {
   const DailyLog log;
   const std::string root = TempPath("ftproot");
   mkdir(root.c_str(), 0700);
   PyFtpPeerForTesting peer(TempPath("ftp"), root);
   ASSERT_NE(peer.Port(), 0);
+  // A user who may read but not write: the upload is refused.
+  PyFtpPeerForTesting readOnly(TempPath("ftpelr"), root, "elr");
+  ASSERT_NE(readOnly.Port(), 0);
   // The rename onto a folder of the file's name is refused.
   mkdir((root + "/dctfwd7-4321-Letter_to_Smith.dct").c_str(), 0700);
   // A send folder that cannot take files: its path runs through a file.
@@ -365,24 +394,31 @@ TEST_F(DictationForwardTest, FailuresAreReportedOnceLoggedAndLeaveTheStatus) {
        ""},
       {{{"FtpServer", peer.HostPort()}, {"FtpDirectory", "missing"}},
        "FTP upload failed because the directory \"missing\" was not found on the server \"" +
-           peer.HostPort() + "\".",
+           peer.HostPort() + "\". The server said: 550 No such file or directory.",
        peer.HostPort() + "/missing",
        " (\"CWD missing\": the server answered \"550 "},
       {{{"FtpServer", peer.HostPort()}},
-       "FTP upload of file \"dctfwd7-4321-Letter_to_Smith.dct\" failed.",
+       "FTP upload of file \"dctfwd7-4321-Letter_to_Smith.dct\" failed. The server said: 550 Is a "
+       "directory.",
        peer.HostPort() + "/",
        " (\"RNTO dctfwd7-4321-Letter_to_Smith.dct\": the server answered \"550 "},
+      {{{"FtpServer", readOnly.HostPort()}},
+       "FTP upload of file \"dctfwd7-4321-Letter_to_Smith.dct\" failed. The server said: 550 Not "
+       "enough privileges.",
+       readOnly.HostPort() + "/",
+       " (\"STOR dctfwd7-4321-Letter_to_Smith.dct.part\": the server answered \"550 Not enough "
+       "privileges.\")"},
       {{{"SendMethod", "2"}, {"Folder", noFolder}},
        "Unable to copy the file \"" + std::string(kFileName) + "\" into the send folder \"" +
-           noFolder + "\".",
+           noFolder + "\". (Not a directory)",
        noFolder,
-       " (Not a directory)"},
+       ""},
       {{{"SendMethod", "1"}, {"EmailTo", "nobody@example.org"}},
        "Error while trying to send email. Email address may be wrong or your SMTP server may "
        "require a username or password. Please check address again and see Email Settings. "
-       "(550): nobody@example.org",
+       "(550): nobody@example.org The server said: 550 no such user",
        "nobody@example.org",
-       " (the server answered \"550 no such user\")"},
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -414,6 +450,85 @@ TEST_F(DictationForwardTest, FailuresAreReportedOnceLoggedAndLeaveTheStatus) {
   }
 }
 
+// A send folder on a full disk: the user is told the disk is full, nothing is left of the copy,
+// and the dictation and its files are as they were.
+TEST_F(DictationForwardTest, AFolderOnAFullDiskIsToldAsSuch) {
+  const DailyLog log;
+  const std::string folder = TempPath("full");
+  mkdir(folder.c_str(), 0700);
+  const SmallFileSystemOverForTesting small(folder);
+  if (!small.Missing().empty())
+    GTEST_SKIP() << small.Missing();
+  // More than the small disk holds: the forwarded copy of the record's sound does not fit.
+  const std::string base = std::string(record_.path).substr(0, strlen(record_.path) - 4);
+  ASSERT_TRUE(RunSox(
+      {"-n", "-r", "8000", "-c", "1", "-b", "16", base + ".wav", "synth", "60", "whitenoise"}));
+  const std::string sound = ReadFileText(base + ".wav");
+  SetSend("SendMethod", "2");
+  SetSend("Folder", folder);
+  EXPECT_EQ(Forward(), kResultFailed);
+  const std::string message = "Unable to copy the file \"" + std::string(kFileName) +
+                              "\" into the send folder \"" + folder + "\". The disk holding \"" +
+                              folder + "\" is full.";
+  EXPECT_NE(wait_.log.find("message:" + message + ";"), std::string::npos) << wait_.log;
+  EXPECT_NE(log.Text().find("\" failed: " + message), std::string::npos) << log.Text();
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{});
+  EXPECT_EQ(Status(record_), "");
+  EXPECT_TRUE(ReadFileText(base + ".wav") == sound) << "the dictation's sound changed";
+}
+
+// A mail server that fails the send without a reply of its own: the user is told the message could
+// not be sent and what happened, in the window and in the daily log.
+TEST_F(DictationForwardTest, AMailServerThatFailsWithoutAReplyIsToldWithWhatHappened) {
+  const DailyLog log;
+  SmtpTimeouts timeouts;
+  timeouts.replyMs = 2000;
+  timeouts.startTlsReplyMs = 2000;
+  auto restore = SetSmtpTimeoutsForTesting(timeouts);
+  // Hangs up at EHLO; greets and then stays silent; never greets.
+  ScriptedFtpPeerForTesting closesAtHello({"220 ready"},
+                                          ScriptedFtpPeerForTesting::WhenSpent::kHangUp);
+  ScriptedFtpPeerForTesting silentAtHello({"220 ready"});
+  ScriptedFtpPeerForTesting neverGreets;
+  const std::string closedPort = "127.0.0.1:" + std::to_string(FreeLoopbackPortForTesting());
+  const struct {
+    std::string server;
+    std::string cause;
+  } cases[] = {
+      {closesAtHello.HostPort(), std::string(kEmailNotSentText) + " Mail server \"" +
+                                     closesAtHello.HostPort() +
+                                     "\" closed the connection after EHLO."},
+      {silentAtHello.HostPort(), std::string(kEmailNotSentText) + " Mail server \"" +
+                                     silentAtHello.HostPort() +
+                                     "\" did not answer within 2 seconds after EHLO."},
+      {neverGreets.HostPort(), std::string(kEmailNotSentText) + " Mail server \"" +
+                                   neverGreets.HostPort() +
+                                   "\" sent no greeting within 2 seconds."},
+      {closedPort, "Unable to connect to mail server \"" + closedPort +
+                       "\" when sending an email to \"boss@example.org\". The connection was "
+                       "refused."},
+  };
+  SettingsRegistry::SetUserString("Email", "ReplyToEmail", "typist@example.com");
+  // A user name makes the greeting EHLO.
+  SettingsRegistry::SetUserString("Email", "SMTPUserName", "typist");
+  SetSend("SendMethod", "1");
+  SetSend("EmailTo", "boss@example.org");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.server);
+    UseSmtpRelayForTesting(c.server);
+    wait_.log.clear();
+    EXPECT_EQ(Forward(), kResultFailed);
+    EXPECT_NE(wait_.log.find("message:" + c.cause + ";"), std::string::npos) << wait_.log;
+    EXPECT_NE(
+        log.Text().find("Forwarding the dictation \"Letter to Smith\" to \"boss@example.org\" "
+                        "failed: " +
+                        c.cause),
+        std::string::npos)
+        << log.Text();
+    EXPECT_EQ(Status(record_), "");
+  }
+}
+
 TEST_F(DictationForwardTest, ReencryptWithoutAKeyWritesNothing) {
   SettingsRegistry::SetUserString("Settings", "Reencrypt", "1");
   SetSend("SendMethod", "2");
@@ -435,8 +550,11 @@ TEST_F(DictationForwardTest, EmailForwardAttachesTheDct) {
   SetSend("SendMethod", "1");
   SetSend("EmailTo", "boss@example.org");
   EXPECT_EQ(Forward(), kResultFailed);
-  // The server closed the connection without a word: the user is told all the same.
-  EXPECT_NE(wait_.log.find(std::string("message:") + kEmailNotSentText + ";"), std::string::npos)
+  // The server closed the connection without a word: the user is told all the same, and when.
+  EXPECT_NE(
+      wait_.log.find(std::string("message:") + kEmailNotSentText + " Mail server \"" +
+                     closing.HostPort() + "\" closed the connection while sending the message.;"),
+      std::string::npos)
       << wait_.log;
   EXPECT_EQ(Status(record_), "");
   EXPECT_EQ(FolderEntries(TempFolder()), std::vector<std::string>{});

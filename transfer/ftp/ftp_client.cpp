@@ -14,6 +14,7 @@
 #include "transfer/ftp/ftp_timeouts.h"
 #include "transfer/net/net_address.h"
 #include "transfer/net/net_socket.h"
+#include "transfer/net/transfer_failure.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ constexpr uint16_t kFtpPort = 21;
 constexpr uint16_t kFtpImplicitTlsPort = 990;
 constexpr uint16_t kReplyTlsAccepted = 234;
 constexpr uint16_t kReplyLoggedOn = 230;
-constexpr uint16_t kReplyNotLoggedOn = 530;
 constexpr uint16_t kReplyUnknownCommand = 500;
 constexpr uint16_t kReplyPassive = 227;
 constexpr uint16_t kReplyFileAction125 = 125;
@@ -67,8 +67,7 @@ class LogOnSteps {
   // The step's result. A failure that came only when (nearly) the whole limit had gone by is the
   // time-out; a refused or closed connection fails at once.
   int End(int result) {
-    if (trace_ && result == kResultFailed && trace_->limitMs > 0 &&
-        (NetNowMs() - startMs_) * 10 >= int64_t(trace_->limitMs) * 9)
+    if (trace_ && result == kResultFailed && TransferTimedOut(startMs_, trace_->limitMs))
       trace_->timedOut = true;
     return result;
   }
@@ -350,25 +349,6 @@ int FtpClient::EnterPassive(LWaitInterface* wait,
   return kResultDone;
 }
 
-const char* FtpLogOnStepText(FtpLogOnTrace::Step step) {
-  switch (step) {
-    case FtpLogOnTrace::kResolve:
-    case FtpLogOnTrace::kConnect:
-      return "connecting";
-    case FtpLogOnTrace::kGreeting:
-      return "waiting for its greeting";
-    case FtpLogOnTrace::kAuthTls:
-    case FtpLogOnTrace::kTlsHandshake:
-      return "starting TLS";
-    case FtpLogOnTrace::kUser:
-    case FtpLogOnTrace::kPassword:
-      return "logging on";
-    case FtpLogOnTrace::kLoggedOn:
-      break;
-  }
-  return "";
-}
-
 int FtpConnectControl(LWaitInterface* wait,
                       NetSocket* socket,
                       const char* server,
@@ -445,7 +425,9 @@ int FtpLogOnConnected(LWaitInterface* wait,
   steps.Reply(code, text);
   if (code == kReplyLoggedOn)
     return steps.LoggedOn();
-  if (code == kReplyNotLoggedOn)
+  // A refusal, or an account asked for before the password, ends the log-on here: the password
+  // goes only where the server asked for it.
+  if (FtpIsRefusal(code) || code == kFtpReplyAccountWanted)
     return kResultFailed;
   const uint32_t passSendMs = timeouts.expectOkBaseMs + uint32_t(strlen(command));
   steps.Begin(FtpLogOnTrace::kPassword, passSendMs);
@@ -460,7 +442,8 @@ int FtpLogOnConnected(LWaitInterface* wait,
   if (result != kResultDone)
     return result;
   steps.Reply(code, text);
-  return FtpIsPositive(code) ? steps.LoggedOn() : kResultFailed;
+  // 332 asks for an account still: the log-on is not complete.
+  return FtpIsPositive(code) && code != kFtpReplyAccountWanted ? steps.LoggedOn() : kResultFailed;
 }
 
 int FtpClient::Logon(LWaitInterface* wait,

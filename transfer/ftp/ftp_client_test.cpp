@@ -634,9 +634,9 @@ TEST_F(FtpClientTest, TheConnectionTestTaskRunsThroughTheInstalledTransferClient
   NetworkServices::Install(nullptr);
 }
 
-// The connection test names what failed: a server that never greets, a refused or stalled TLS, a
-// refused log-on or folder with the server's own reply; the user-and-password text comes only
-// when the server refused them.
+// The connection test names what failed, as every FTP road tells it: a refused connection, a
+// server that never greets, a refused or stalled TLS, a refused log-on or folder with the server's
+// own reply; the user-and-password text comes only when the server refused them.
 TEST_F(FtpClientTest, TheConnectionTestNamesTheStepThatFailedAndWhy) {
   FtpTimeouts timeouts = ShortTimeouts();
   // Long enough for pyftpdlib, which answers a wrong password only after three seconds.
@@ -656,6 +656,10 @@ TEST_F(FtpClientTest, TheConnectionTestNamesTheStepThatFailedAndWhy) {
   std::unique_ptr<PyFtpPeerForTesting> pyPeer;
   std::unique_ptr<ScriptedFtpPeerForTesting> badPeer;
   const Case cases[] = {
+      {"a port where nothing listens",
+       [&](FtpSettings*) { return "127.0.0.1:" + std::to_string(FreeLoopbackPortForTesting()); },
+       {"Unable to connect to server \"127.0.0.1:", "\": the connection was refused."},
+       FtpTestReport::kConnectFailed},
       {"a server that accepts and never greets",
        [&](FtpSettings*) {
          badPeer = std::make_unique<ScriptedFtpPeerForTesting>();
@@ -686,7 +690,7 @@ TEST_F(FtpClientTest, TheConnectionTestNamesTheStepThatFailedAndWhy) {
          pyPeer = StartPeer();
          return pyPeer->HostPort();
        },
-       {"TLS refused: server \"", "\" does not offer TLS (FTPES). The server said: 5"},
+       {"TLS refused: server \"", "\" does not offer TLS. The server said: 5"},
        FtpTestReport::kLogonFailed},
       {"a certificate of an untrusted issuer",
        [&](FtpSettings* settings) {
@@ -695,8 +699,8 @@ TEST_F(FtpClientTest, TheConnectionTestNamesTheStepThatFailedAndWhy) {
                                                         &certificates_.untrusted);
          return "localhost:" + std::to_string(pyPeer->Port());
        },
-       {"TLS refused: The certificate of the server \"localhost\" was refused: the "
-        "certificate's issuer is not trusted."},
+       {"TLS refused: the certificate of server \"localhost:",
+        "\" was refused: the certificate's issuer is not trusted."},
        FtpTestReport::kLogonFailed},
       {"a wrong password",
        [&](FtpSettings* settings) {

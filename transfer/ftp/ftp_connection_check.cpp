@@ -17,6 +17,7 @@
 #include "transfer/ftp/ftp_settings.h"
 #include "transfer/ftp/ftp_test_report.h"
 #include "transfer/net/net_socket.h"
+#include "transfer/net/transfer_failure.h"
 
 namespace {
 
@@ -74,7 +75,8 @@ int FtpClient::TestConnection(LWaitInterface* wait,
   if (result == kResultCancelled)
     return result;
   if (result != kResultDone && trace.step <= FtpLogOnTrace::kConnect) {
-    AddLine(report, "Unable to connect to server \"%s\".", settings.server);
+    // "Unable to connect to server ...", with why.
+    report->text += FtpLogOnFailureText(settings.server, *socket, trace, "");
     report->outcome = FtpTestReport::kConnectFailed;
     return result;
   }
@@ -110,7 +112,7 @@ int FtpClient::TestConnection(LWaitInterface* wait,
       return result;
     if (result != kResultDone) {
       AddLine(report, "Unable to change to the directory \"%s\".", settings.folder);
-      report->text += FtpServerSaidText(code, reply);
+      report->text += ServerSaidText(code, reply.c_str());
       report->outcome = FtpTestReport::kChangeFolderFailed;
       return kResultFailed;
     }

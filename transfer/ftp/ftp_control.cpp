@@ -41,6 +41,8 @@ std::string LastCommand(const NetSocket& socket) {
 void FtpNoteRefusal(NetSocket* socket, uint16_t code, const char* text) {
   FtpNoteFailure(socket,
                  "the server answered \"" + std::to_string(code) + " " + std::string(text) + "\"");
+  socket->ftpRefusalCode = code;
+  socket->ftpRefusalText = text;
 }
 
 void FtpNoteNoReply(NetSocket* socket) {
@@ -52,6 +54,8 @@ void FtpNoteFailure(NetSocket* socket, const std::string& what) {
   socket->ftpFailure = LastCommand(*socket) + ": " + what;
   socket->ftpFailureUnanswered = false;
   socket->ftpLocalError = 0;
+  socket->ftpRefusalCode = 0;
+  socket->ftpRefusalText.clear();
 }
 
 const std::string& FtpLastFailure(const NetSocket& socket) {
@@ -62,6 +66,14 @@ bool FtpLastFailureUnanswered(const NetSocket& socket) {
   return !socket.ftpFailure.empty() && socket.ftpFailureUnanswered;
 }
 
+bool FtpLastRefusal(const NetSocket& socket, uint16_t* code, std::string* text) {
+  if (socket.ftpFailure.empty() || socket.ftpRefusalCode == 0)
+    return false;
+  *code = socket.ftpRefusalCode;
+  *text = socket.ftpRefusalText;
+  return true;
+}
+
 int FtpLocalWriteError(const NetSocket& socket) {
   return socket.ftpFailure.empty() ? 0 : socket.ftpLocalError;
 }
@@ -70,6 +82,8 @@ void FtpForgetFailure(NetSocket* socket) {
   socket->ftpFailure.clear();
   socket->ftpFailureUnanswered = false;
   socket->ftpLocalError = 0;
+  socket->ftpRefusalCode = 0;
+  socket->ftpRefusalText.clear();
 }
 
 int FtpSendLine(LWaitInterface* wait, NetSocket* socket, const char* command, uint32_t timeoutMs) {

@@ -51,9 +51,6 @@ struct FtpLogOnTrace {
   uint16_t replyCode = 0;  // the server's reply at that step; 0 when none came
   LShortString replyText;
 };
-// What the client does at `step`, to end a sentence: "connecting", "waiting for its greeting",
-// "starting TLS", "logging on", "" once logged on.
-const char* FtpLogOnStepText(FtpLogOnTrace::Step step);
 
 // The first half of log-on: clears the feature flags, resolves and connects to "host[:port]"
 // (port 21, or 990 for implicit TLS), and starts implicit TLS. `trace` (may be null) tells where it
@@ -84,6 +81,8 @@ void FtpNoteNoReply(NetSocket* socket);
 void FtpNoteFailure(NetSocket* socket, const std::string& what);
 // The last failure noted since FtpForgetFailure; empty when none.
 const std::string& FtpLastFailure(const NetSocket& socket);
+// Whether that failure was the server's refusal (a 4xx or 5xx reply): its code and text.
+bool FtpLastRefusal(const NetSocket& socket, uint16_t* code, std::string* text);
 // Whether that failure left the connection without a reply, so that no later command can be
 // told its own.
 bool FtpLastFailureUnanswered(const NetSocket& socket);
@@ -102,6 +101,8 @@ void FtpReportError(LWaitInterface* wait, const char* text);
 // checking the control connection's host name: 0 done (at once on a plain one), 1 cancelled, 2
 // failed.
 [[nodiscard]] int FtpStartDataTls(LWaitInterface* wait, NetSocket* control, NetSocket* data);
+// The reply that asks for an account (ACCT) to complete a log-on.
+inline constexpr uint16_t kFtpReplyAccountWanted = 332;
 // Whether a reply code is a preliminary (1xx) or a positive (200-399) one.
 inline bool FtpIsPreliminary(uint16_t code) {
   return code >= 100 && code <= 199;

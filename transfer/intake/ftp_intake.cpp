@@ -19,11 +19,13 @@
 #include "transfer/ftp/ftp_client.h"
 #include "transfer/ftp/ftp_control.h"
 #include "transfer/ftp/ftp_dir_entry.h"
+#include "transfer/ftp/ftp_logon_failure.h"
 #include "transfer/ftp/ftp_settings.h"
 #include "transfer/intake/folder_intake.h"
 #include "transfer/intake/intake_failure_log.h"
 #include "transfer/intake/intake_thread.h"
 #include "transfer/net/net_socket.h"
+#include "transfer/net/transfer_failure.h"
 
 namespace {
 
@@ -106,45 +108,28 @@ bool Takeable(const FtpDirEntry& entry, const FtpIntakeSource& source) {
   return !source.taken.Contains(entry) && !source.gone.count(&entry);
 }
 
-// Reports the formatted message; with the server's `reply`, which the message leaves out, the
-// daily log gets both.
+// Reports the formatted message, with `said` (the server's reply, ServerSaidText) after it; the
+// intake thread writes it to the daily log.
 void ReportFormatted(LWaitInterface* wait,
                      const char* format,
                      const char* a,
                      const char* b = "",
-                     const char* c = "",
-                     const std::string& reply = "") {
+                     const std::string& said = "") {
   char text[2048];
-  std::snprintf(text, sizeof text, format, a, b, c);
-  if (!reply.empty())
-    IntakeFailureLog::Write(text, reply);
-  wait->ReportMessage(text);
+  std::snprintf(text, sizeof text, format, a, b);
+  wait->ReportMessage((text + said).c_str());
 }
 
-std::string ReplyText(uint16_t code, const char* text) {
-  return code == 0 ? std::string() : std::to_string(code) + " " + text;
-}
-
-// The message for a log-on that failed: what the server refused, or the step it did not answer.
+// The message for a log-on that failed, in the words every FTP road uses for its cause; a refused
+// user name or password in the intake's own, each with the server's reply. The intake thread
+// writes it to the daily log.
 void ReportLogOnFailure(LWaitInterface* wait,
                         const NetSocket& socket,
                         const FtpSettings& settings,
                         const FtpLogOnTrace& trace) {
-  const char* server = settings.server.c_str();
-  const char* step = FtpLogOnStepText(trace.step);
-  const std::string reply = ReplyText(trace.replyCode, trace.replyText.c_str());
-  if (!socket.RefusedCertificateMessage().empty()) {
-    IntakeFailureLog::MarkLogged(socket.RefusedCertificateMessage().c_str());  // the socket did
-    wait->ReportMessage(socket.RefusedCertificateMessage().c_str());
-  } else if (trace.step == FtpLogOnTrace::kResolve || trace.step == FtpLogOnTrace::kConnect) {
-    ReportFormatted(wait, FtpIntake::kConnectFailedText, server);
-  } else if (trace.replyCode == 0) {
-    ReportFormatted(wait, FtpIntake::kNoAnswerText, server, step);
-  } else if (trace.step == FtpLogOnTrace::kUser || trace.step == FtpLogOnTrace::kPassword) {
-    ReportFormatted(wait, FtpIntake::kLogonFailedText, server, "", "", reply);
-  } else {
-    ReportFormatted(wait, FtpIntake::kRefusedText, server, reply.c_str(), step);
-  }
+  char refused[2048];
+  std::snprintf(refused, sizeof refused, FtpIntake::kLogonFailedText, settings.server.c_str());
+  wait->ReportMessage(FtpLogOnFailureText(settings.server.c_str(), socket, trace, refused).c_str());
 }
 
 // CWD to the source's folder; a refusal and a silence get their own messages.
@@ -163,8 +148,8 @@ int ChangeToFolder(LWaitInterface* wait, NetSocket* socket, const FtpSettings& s
         std::string("changing to the folder \"") + settings.folder.c_str() + "\"";
     ReportFormatted(wait, FtpIntake::kNoAnswerText, settings.server.c_str(), step.c_str());
   } else {
-    ReportFormatted(wait, FtpIntake::kNoFolderText, settings.folder.c_str(), "", "",
-                    ReplyText(code, replyText.c_str()));
+    ReportFormatted(wait, FtpIntake::kNoFolderText, settings.folder.c_str(), "",
+                    code != 0 ? ServerSaidText(code, replyText.c_str()) : "");
   }
   return result;
 }

@@ -55,17 +55,14 @@ struct FtpLeftoverClaim {
 class FtpIntake {
  public:
   static constexpr char kStatusText[] = "Checking for files to load from FTP...";
+  // The server; told when it refused the user name or the password, its reply after it. Other
+  // log-on failures are told by their cause, as on every FTP road (FtpLogOnFailureText).
   static constexpr char kLogonFailedText[] =
       "Cannot log onto the FTP server \"%s\". The server may be having problems. Otherwise please "
       "check you have entered the server name and any required user and password correctly.";
   static constexpr char kNoFolderText[] = "Cannot find the directory \"%s\" on the FTP server.";
-  static constexpr char kConnectFailedText[] =
-      "Cannot connect to the FTP server \"%s\". Please check the server name and that the server "
-      "is running.";
-  // The server, then what the intake was doing ("waiting for its greeting", "starting TLS", ...).
+  // The server, then what the intake was doing ("changing to the folder ...").
   static constexpr char kNoAnswerText[] = "The FTP server \"%s\" did not answer while %s.";
-  // The server, its reply, what the intake was doing.
-  static constexpr char kRefusedText[] = "The FTP server \"%s\" answered \"%s\" while %s.";
   // The server, what failed; for the daily log only (the next pass tries again), as are the
   // texts below.
   static constexpr char kNotListedText[] =

@@ -1,5 +1,7 @@
 #include "transfer/intake/intake_failure_log.h"
 
+#include <string>
+
 #include "core/log/log.h"
 
 namespace {
@@ -8,15 +10,8 @@ thread_local std::string t_marked;
 
 }  // namespace
 
-void IntakeFailureLog::Write(const char* message, const std::string& reply) {
-  if (reply.empty())
-    Log::Printf("%s", message);
-  else
-    Log::Printf("%s The server answered \"%s\".", message, reply.c_str());
-  MarkLogged(message);
-}
-
-void IntakeFailureLog::MarkLogged(const char* message) {
+void IntakeFailureLog::Write(const char* message) {
+  Log::Printf("%s", message);
   t_marked = message;
 }
 

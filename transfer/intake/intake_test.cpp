@@ -2,16 +2,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <strings.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,16 +31,20 @@
 #include "platform/result/operation_result.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/child_lock_holder_for_testing.h"
+#include "tests/support/daily_log_for_testing.h"
 #include "tests/support/dct_bytes_for_testing.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/folder_entries.h"
+#include "tests/support/forward_record_for_testing.h"
 #include "tests/support/ftp_peers_for_testing.h"
 #include "tests/support/long_path_for_testing.h"
 #include "tests/support/scripted_ftp_peer_for_testing.h"
+#include "tests/support/small_file_system_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/tls_peers_for_testing.h"
 #include "tests/support/wait_until.h"
+#include "transfer/forward/dictation_forward.h"
 #include "transfer/ftp/ftp_client.h"
 #include "transfer/ftp/ftp_control.h"
 #include "transfer/ftp/ftp_timeouts.h"
@@ -817,31 +820,12 @@ TEST_F(FtpIntakeTest, AFailedDownloadClearsItsProgressText) {
   EXPECT_TRUE(TakeQueuedFiles().empty());
 }
 
-// A small file system mounted over a folder while the object lives (root only: Missing() then says
-// why not).
-class SmallFileSystemOver {
- public:
-  explicit SmallFileSystemOver(const std::string& folder) : folder_(folder) {
-    if (mount("tarvel-test", folder.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
-      missing_ = std::string("no small file system could be mounted: ") + strerror(errno);
-  }
-  ~SmallFileSystemOver() {
-    if (missing_.empty())
-      umount2(folder_.c_str(), MNT_DETACH);
-  }
-  const std::string& Missing() const { return missing_; }
-
- private:
-  std::string folder_;
-  std::string missing_;
-};
-
 // A download larger than the room left on the disk of the intake's folder: the typist is told the
 // disk is full, nothing is left of the download, the server keeps the file and the next pass
 // fetches it again.
 TEST_F(FtpIntakeTest, ADownloadThatFillsTheDiskIsToldAndTriedAgainAtTheNextPass) {
   ASSERT_NE(peer.Port(), 0);
-  const SmallFileSystemOver full(Incoming());
+  const SmallFileSystemOverForTesting full(Incoming());
   if (!full.Missing().empty())
     GTEST_SKIP() << full.Missing();
   WriteFileText(root + "/long.wav", std::string(256 * 1024, 'x'));
@@ -1005,8 +989,9 @@ TEST_F(FtpIntakeTest, AClaimTakenWholeIsDeletedUnderItsClaimNameNotRenamedBack) 
   EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR " + claim), 1);
 }
 
-// Time-outs name the step that timed out and the server; the user and password are blamed only
-// when the server refused them, the folder only when the server refused it.
+// Time-outs name the step that timed out and the server, in the words of every FTP road; the user
+// and password are blamed only when the server refused them, the folder only when the server
+// refused it, each with the server's reply.
 TEST_F(FtpIntakeTest, EachFailureNamesItsStepAndTheServer) {
   ASSERT_NE(peer.Port(), 0);
   struct Case {
@@ -1018,24 +1003,19 @@ TEST_F(FtpIntakeTest, EachFailureNamesItsStepAndTheServer) {
     const char* message;  // %s: the server
   };
   const Case cases[] = {
-      {"never greets",
-       {},
-       false,
-       "secret",
-       "",
-       "The FTP server \"%s\" did not answer while waiting for its greeting."},
+      {"never greets", {}, false, "secret", "", "Server \"%s\" sent no greeting within 1 second."},
       {"stalls the handshake",
        {"220 ready", "234 go ahead"},
        true,
        "secret",
        "",
-       "The FTP server \"%s\" did not answer while starting TLS."},
+       "TLS refused: the TLS handshake with server \"%s\" did not finish within 1 second."},
       {"silent at the password",
        {"220 ready", "331 password please"},
        false,
        "secret",
        "",
-       "The FTP server \"%s\" did not answer while logging on."},
+       "Server \"%s\" did not answer within 1 second during log-on."},
       {"silent after log-on",
        {"220 ready", "331 password please", "230 in"},
        false,
@@ -1047,7 +1027,7 @@ TEST_F(FtpIntakeTest, EachFailureNamesItsStepAndTheServer) {
        true,
        "secret",
        "",
-       "The FTP server \"%s\" answered \"502 no TLS here\" while starting TLS."},
+       "TLS refused: server \"%s\" does not offer TLS. The server said: 502 no TLS here"},
       {"refuses the password",
        {},
        false,
@@ -1055,13 +1035,14 @@ TEST_F(FtpIntakeTest, EachFailureNamesItsStepAndTheServer) {
        "",
        "Cannot log onto the FTP server \"%s\". The server may be having problems. Otherwise "
        "please check you have entered the server name and any required user and password "
-       "correctly."},
+       "correctly. The server said: 530 Authentication failed."},
       {"refuses the folder",
        {},
        false,
        "secret",
        "/missing",
-       "Cannot find the directory \"/missing\" on the FTP server."},
+       "Cannot find the directory \"/missing\" on the FTP server. The server said: 550 No such "
+       "file or directory."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1096,7 +1077,7 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 
 // A source that fails the same way pass after pass is told once: not again until the sources
 // change, the source works, or it fails otherwise. Every failure reaches the daily log each time,
-// with the server's reply that the message leaves out.
+// as told, with the server's reply.
 TEST_F(FtpIntakeTest, ASourceFailingTheSameWayIsToldOnceAndLoggedEveryTime) {
   ASSERT_NE(peer.Port(), 0);
   const std::string logs = Folder("logs");
@@ -1114,10 +1095,14 @@ TEST_F(FtpIntakeTest, ASourceFailingTheSameWayIsToldOnceAndLoggedEveryTime) {
                 {"Password", "secret"},
                 {"Dir", "/missing"},
                 {"FileTypes", "2"}});
-  char logOn[1024];
-  snprintf(logOn, sizeof logOn, FtpIntake::kLogonFailedText, refusing.HostPort().c_str());
-  char noFolder[1024];
-  snprintf(noFolder, sizeof noFolder, FtpIntake::kNoFolderText, "/missing");
+  char refused[1024];
+  snprintf(refused, sizeof refused, FtpIntake::kLogonFailedText, refusing.HostPort().c_str());
+  // The box tells the server's reply too, as the log does.
+  const std::string logOn = std::string(refused) + " The server said: 530 Login incorrect.";
+  char folderText[1024];
+  snprintf(folderText, sizeof folderText, FtpIntake::kNoFolderText, "/missing");
+  const std::string noFolder =
+      std::string(folderText) + " The server said: 550 No such file or directory.";
   IntakeThread thread;
   thread.SetNotifyTarget(&wait);
   const auto pass = [&] {
@@ -1139,11 +1124,8 @@ TEST_F(FtpIntakeTest, ASourceFailingTheSameWayIsToldOnceAndLoggedEveryTime) {
   thread.SetNotifyTarget(nullptr);
 
   const std::string logged = LoggedText(logs);
-  EXPECT_EQ(
-      Occurrences(logged, std::string(logOn) + " The server answered \"530 Login incorrect.\""), 5u)
-      << logged;
-  EXPECT_EQ(Occurrences(logged, std::string(noFolder) + " The server answered \"550 "), 4u)
-      << logged;
+  EXPECT_EQ(Occurrences(logged, logOn), 5u) << logged;
+  EXPECT_EQ(Occurrences(logged, noFolder), 4u) << logged;
 }
 
 // Every command of a pass that fails is in the daily log with the command and the server's whole
@@ -1277,10 +1259,50 @@ TEST_F(FtpIntakeTest, ServerDownReportsAndThePassGoesOnWithTheNextSource) {
   EXPECT_EQ(messages.codes, std::vector<int>{IntakeThread::kMsgPassFinished});
   EXPECT_EQ(thread.SyncFlag().load(), 0);
   ASSERT_EQ(wait.messages.size(), 1u);
-  EXPECT_EQ(wait.messages[0].rfind("Cannot connect to the FTP server \"127.0.0.1:", 0), 0u)
+  EXPECT_EQ(wait.messages[0].rfind("Unable to connect to server \"127.0.0.1:", 0), 0u)
       << wait.messages[0];
   EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{folder + "/later.wav"});
   thread.SetNotifyTarget(nullptr);
+}
+
+// A port where nothing listens is told in the same words on every FTP road: the intake's line in
+// the daily log holds the cause the forward's line holds.
+TEST_F(FtpIntakeTest, ARefusedPortIsToldInTheIntakesLogAsInTheForwards) {
+  const DailyLogForTesting log;
+  const std::string server = "127.0.0.1:" + std::to_string(FreeLoopbackPortForTesting());
+  SetSource(0, {{"Type", "1"},
+                {"LoadMode", "1"},
+                {"FTPServer", server},
+                {"UserName", "user"},
+                {"FileTypes", "2"}});
+  IntakeThread thread;
+  thread.SyncFlag().store(1);
+  thread.RunPass(time(nullptr));
+  SettingsRegistry::SetUserString(kSendSection, "SendMethod", "3");
+  SettingsRegistry::SetUserString(kSendSection, "FtpServer", server.c_str());
+  SettingsRegistry::SetUserString(kSendSection, "FtpUserName", "user");
+  Dictation record;
+  MakeForwardRecordForTesting(record, 4321);
+  NotingWait forwarding;
+  EXPECT_EQ(ForwardDictation(&forwarding, &record, kDefaultForwardNameFormat), kResultFailed);
+
+  const std::string cause =
+      "Unable to connect to server \"" + server + "\": the connection was refused.";
+  std::vector<std::string> lines;
+  std::istringstream logged(log.Text());
+  for (std::string line; std::getline(logged, line);) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    if (line.find(cause) != std::string::npos)
+      lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 2u) << log.Text();
+  EXPECT_EQ(lines[0].substr(lines[0].size() - cause.size()), cause) << "the intake's line";
+  EXPECT_NE(lines[1].find("Forwarding the dictation \"Letter to Smith\" to \"" + server +
+                          "/\" failed: " + cause),
+            std::string::npos)
+      << "the forward's line: " << lines[1];
+  EXPECT_EQ(forwarding.messages, std::vector<std::string>{cause});
 }
 
 }  // namespace

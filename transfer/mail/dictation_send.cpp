@@ -39,7 +39,11 @@ bool EmailGoesToMailProgram() {
   return EmailSettingOn("UseAppleMail", true);
 }
 
-int EmailDictation(LWaitInterface* wait, const EmailMessage& message, std::string* refusal) {
+std::string EmailNotSentText(const std::string& cause) {
+  return cause.empty() ? kEmailNotSentText : std::string(kEmailNotSentText) + " " + cause;
+}
+
+int EmailDictation(LWaitInterface* wait, const EmailMessage& message, std::string* cause) {
   char status[300];
   snprintf(status, sizeof status, "To: %s", message.To ? message.To : "");
   wait->SetStatusText(status, 0);
@@ -61,7 +65,7 @@ int EmailDictation(LWaitInterface* wait, const EmailMessage& message, std::strin
   } else {
     request.SendDirect = 1;
   }
-  const int result = SmtpSendMail(wait, request, refusal);
+  const int result = SmtpSendMail(wait, request, cause);
   // The password leaves no copy behind on the stack.
   memset(request.Password, 0, sizeof request.Password);
   return result;

@@ -225,7 +225,7 @@ TEST_F(SmtpTlsTest, AWrongPasswordIsReported) {
   RecordingWaitForTesting wait;
   EXPECT_EQ(SmtpSendMail(&wait, request), kResultFailed);
   EXPECT_NE(wait.log.find("message:Email authentication username or password not accepted (535): "
-                          "doctor@example.org;"),
+                          "doctor@example.org The server said: 535 "),
             std::string::npos)
       << wait.log;
   EXPECT_FALSE(peer.HasMessage(1));
@@ -240,8 +240,9 @@ TEST_F(SmtpTlsTest, ARefusedCertificateIsReportedAsSuch) {
   request.UseSsl = 1;
   RecordingWaitForTesting wait;
   EXPECT_EQ(SmtpSendMail(&wait, request), kResultFailed);
-  EXPECT_NE(wait.log.find("message:The certificate of the server \"localhost\" was refused: the "
-                          "certificate's issuer is not trusted.;"),
+  EXPECT_NE(wait.log.find("message:TLS refused: the certificate of mail server \"localhost:" +
+                          std::to_string(peer.Port()) +
+                          "\" was refused: the certificate's issuer is not trusted.;"),
             std::string::npos)
       << wait.log;
   EXPECT_FALSE(peer.HasMessage(1));
@@ -276,17 +277,29 @@ TEST(SmtpClientTest, AnUnreachable587FallsBackTo25) {
   EXPECT_TRUE(peer.HasMessage(1));
 }
 
-TEST(SmtpClientTest, HostileServersFail) {
+// Hostile servers fail the send, each told by what it did.
+TEST(SmtpClientTest, HostileServersFailWithWhatTheyDid) {
   SmtpTimeouts shortWait;
   shortWait.replyMs = 1500;  // a greeting that never comes
   ScopedRestore restore = SetSmtpTimeoutsForTesting(shortWait);
-  for (const char* mode : {"greeting", "endless", "close-in-data"}) {
-    SmtpPeer peer(std::string("smtp-hostile-") + mode, {"--hostile", mode});
+  const struct {
+    const char* mode;
+    const char* did;
+  } cases[] = {
+      {"greeting", "sent no greeting within 2 seconds."},
+      {"endless", "sent a reply that did not end after HELO."},
+      {"close-in-data", "closed the connection while sending the message."},
+  };
+  for (const auto& c : cases) {
+    SmtpPeer peer(std::string("smtp-hostile-") + c.mode, {"--hostile", c.mode});
     ASSERT_NE(peer.Port(), 0);
     SmtpRequest request = Request(peer.HostPort(), "doctor@example.org");
     RecordingWaitForTesting wait;
-    EXPECT_EQ(SmtpSendMail(&wait, request), kResultFailed) << mode;
-    EXPECT_EQ(wait.log.find("Email sent"), std::string::npos) << mode;
+    std::string cause;
+    EXPECT_EQ(SmtpSendMail(&wait, request, &cause), kResultFailed) << c.mode;
+    EXPECT_EQ(wait.log.find("Email sent"), std::string::npos) << c.mode;
+    EXPECT_EQ(wait.log.find("message:"), std::string::npos) << c.mode << ": " << wait.log;
+    EXPECT_EQ(cause, "Mail server \"" + peer.HostPort() + "\" " + c.did) << c.mode;
   }
 }
 
@@ -451,7 +464,8 @@ TEST(SmtpDirectTest, AnyFailedAddressFailsTheSendAndUnresolvedHostsAreNeverConne
   SmtpRequest request = Request("", "someone@bad.test, doctor@example.org");
   RecordingWaitForTesting wait;
   EXPECT_EQ(SmtpSendMail(&wait, request), kResultFailed) << wait.log;
-  EXPECT_NE(wait.log.find("message:Unable to connect to mail server \"bad.test\".;"),
+  EXPECT_NE(wait.log.find("message:Unable to connect to mail server \"bad.test\". No address was "
+                          "found for its name.;"),
             std::string::npos)
       << wait.log;
   EXPECT_NE(wait.log.find("sleep:5000;"), std::string::npos);
@@ -471,7 +485,7 @@ TEST(SmtpDirectTest, AnUnreachableRelayWithSendDirectDeliversToTheExchanger) {
   EXPECT_EQ(SmtpSendMail(&wait, request), kResultFailed);
   EXPECT_NE(wait.log.find(
                 "message:Unable to connect to mail server \"127.0.0.1:" + std::to_string(closed) +
-                "\" when sending an email to \"doctor@example.org\".;"),
+                "\" when sending an email to \"doctor@example.org\". The connection was refused.;"),
             std::string::npos)
       << wait.log;
   request.SendDirect = 1;

@@ -64,11 +64,13 @@ int SmtpReplyParser::Feed(const char* bytes, size_t n, size_t* used, SmtpReply* 
 int SmtpReplyReader::Read(LWaitInterface* wait, uint32_t timeoutMs, SmtpReply* reply) {
   // The whole reply has the time-out, however its bytes trickle in.
   const LineDeadline deadline(timeoutMs);
+  tooLong_ = false;
   for (bool first = true;; first = false) {
     if (start_ < end_) {
       size_t used = 0;
       const int fed = parser_.Feed(buffer_ + start_, end_ - start_, &used, reply);
       start_ += used;
+      tooLong_ = fed == SmtpReplyParser::kTooLong;
       if (fed != SmtpReplyParser::kNeedMore)
         return fed;
     }

@@ -53,6 +53,8 @@ class SmtpReplyReader {
   // 0 with `reply` filled; a receive failure or cancel as its result (2 or 1); 2 for a reply of too
   // many lines.
   [[nodiscard]] int Read(LWaitInterface* wait, uint32_t timeoutMs, SmtpReply* reply);
+  // Whether the last Read failed on a reply of too many lines.
+  bool TooLong() const { return tooLong_; }
 
  private:
   NetSocket* socket_;
@@ -60,4 +62,5 @@ class SmtpReplyReader {
   char buffer_[512] = {};
   size_t start_ = 0;
   size_t end_ = 0;
+  bool tooLong_ = false;
 };

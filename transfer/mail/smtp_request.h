@@ -30,9 +30,11 @@ class LWaitInterface;
 // relay or, with SendDirect, when it cannot be reached. STARTTLS when UseSsl and the server offers
 // it; AUTH LOGIN with a user name, XOAUTH2 for the Microsoft relays, and the Gmail relay's message
 // through the Gmail interface. Results: 0 sent, 1 cancelled, 2 failed (reported through `wait` in
-// the program's words). A failure that a server's refusal (a 4xx or 5xx reply) ended leaves that
-// reply in `*refusal` when given, as `the server answered "550 no such user"`. The password and
-// tokens are never logged. Runs on the sending thread.
+// the program's words; a report that a server's refusal caused ends with its reply, " The server
+// said: 550 no such user"). A failure without a report of its own (the server went silent or closed
+// the connection, or the TLS handshake failed) is told in `*cause` when given, as
+// `Mail server "host:port" closed the connection after EHLO.`. The password and tokens are never
+// logged. Runs on the sending thread.
 [[nodiscard]] int SmtpSendMail(LWaitInterface* wait,
                                const SmtpRequest& request,
-                               std::string* refusal = nullptr);
+                               std::string* cause = nullptr);

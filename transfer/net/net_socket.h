@@ -33,6 +33,8 @@ class NetSocket {
   std::string ftpLastCommand;
   std::string ftpFailure;
   bool ftpFailureUnanswered = false;  // that command got no reply: the connection is out of step
+  uint16_t ftpRefusalCode = 0;        // that command's refusing reply, when it was one
+  std::string ftpRefusalText;
   int ftpLocalError = 0;  // errno of the local file's write that failed that command, else 0
 
   bool IsOpen() const { return descriptor >= 0; }

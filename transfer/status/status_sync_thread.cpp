@@ -14,6 +14,7 @@
 #include "platform/result/operation_result.h"
 #include "transfer/ftp/ftp_client.h"
 #include "transfer/ftp/ftp_control.h"
+#include "transfer/ftp/ftp_logon_failure.h"
 #include "transfer/ftp/ftp_settings.h"
 #include "transfer/intake/incoming_sections.h"
 #include "transfer/net/net_socket.h"
@@ -143,11 +144,12 @@ void StatusSyncThread::CopyToFtp(LWaitInterface* wait,
   const int logon = FtpClient::Logon(wait, &socket, settings.server, settings.user,
                                      settings.password, settings.secure, false, &trace);
   if (logon != kResultDone) {
-    if (logon == kResultFailed)
-      Log::Printf(kLogonFailedLog, server,
-                  trace.replyCode
-                      ? (std::to_string(trace.replyCode) + " " + trace.replyText.c_str()).c_str()
-                      : FtpLogOnStepText(trace.step));
+    if (logon == kResultFailed) {
+      const std::string refused = std::string("Unable to logon to ftp server \"") + server +
+                                  "\" with user name \"" + settings.user.c_str() +
+                                  "\" and the entered password.";
+      Log::Printf(kLogonFailedLog, FtpLogOnFailureText(server, socket, trace, refused).c_str());
+    }
     return;
   }
   if (settings.folder.IsEmpty() || FtpClient::ChangeDirectory(wait, &socket, settings.folder)) {

@@ -18,9 +18,8 @@ class StatusSyncThread : public LThread {
   static constexpr int kIdleSliceMs = 30000;
   static constexpr int kQuietMs = 1000;
   static constexpr char kThreadName[] = "TVStatus";
-  // Daily log lines: the server and its reply or what it did not answer.
-  static constexpr char kLogonFailedLog[] =
-      "The status files were not copied: Tarvel could not log onto the FTP server \"%s\" (%s).";
+  // Daily log lines: why the log-on failed, as every FTP road tells it (FtpLogOnFailureText).
+  static constexpr char kLogonFailedLog[] = "The status files were not copied: %s";
   // The folder, the server.
   static constexpr char kNoFolderLog[] =
       "The status files were not copied: the folder \"%s\" was refused on the FTP server \"%s\".";

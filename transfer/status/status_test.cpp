@@ -17,6 +17,7 @@
 #include "tests/support/ftp_peers_for_testing.h"
 #include "tests/support/scripted_ftp_peer_for_testing.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/tls_peers_for_testing.h"
 #include "transfer/intake/incoming_sections.h"
 #include "transfer/status/status_files.h"
 #include "transfer/status/status_sync_thread.h"
@@ -148,7 +149,7 @@ TEST_F(StatusFilesTest, CopiesReachFolderAndFtpSources) {
 // An FTP source that will not store the copies (STOR answered 550: the user may read but not
 // write), one that refuses the data connection (PASV answered 425) and one whose log-on is
 // refused: the copies are dropped, and the daily log tells which server refused which command,
-// with its whole reply.
+// with its whole reply, or why the log-on failed.
 TEST_F(StatusFilesTest, CopiesAnFtpSourceRefusesAreToldInTheDailyLog) {
   const std::string ftpRoot = TempPath("ftproot");
   mkdir(ftpRoot.c_str(), 0700);
@@ -159,7 +160,7 @@ TEST_F(StatusFilesTest, CopiesAnFtpSourceRefusesAreToldInTheDailyLog) {
   Log::Get().SetFolderForTesting(logs.c_str());
   PyFtpPeerForTesting noData(TempPath("peer-pasv"), ftpRoot, "pasv425");
   ASSERT_NE(noData.Port(), 0);
-  SettingsRegistry::SetUserString("Incoming", "Count", "3");
+  SettingsRegistry::SetUserString("Incoming", "Count", "4");
   SettingsRegistry::SetUserString("Incoming0", "Type", "1");
   SettingsRegistry::SetUserString("Incoming0", "FTPServer", readOnly.HostPort().c_str());
   SettingsRegistry::SetUserString("Incoming0", "UserName", "user");
@@ -172,6 +173,10 @@ TEST_F(StatusFilesTest, CopiesAnFtpSourceRefusesAreToldInTheDailyLog) {
   SettingsRegistry::SetUserString("Incoming2", "FTPServer", noData.HostPort().c_str());
   SettingsRegistry::SetUserString("Incoming2", "UserName", "user");
   SettingsRegistry::SetSecureString("Incoming2", "Password", "secret");
+  const std::string refusedPort = "127.0.0.1:" + std::to_string(FreeLoopbackPortForTesting());
+  SettingsRegistry::SetUserString("Incoming3", "Type", "1");
+  SettingsRegistry::SetUserString("Incoming3", "FTPServer", refusedPort.c_str());
+  SettingsRegistry::SetUserString("Incoming3", "UserName", "user");
   WriteRecord(StoreSettings::Instance().currentFolder, "00000001", "1234", "5", "List");
 
   ASSERT_EQ(StatusSyncThread().WriteAndCopy(&wait), kResultDone);
@@ -197,8 +202,15 @@ TEST_F(StatusFilesTest, CopiesAnFtpSourceRefusesAreToldInTheDailyLog) {
                         "connection now.\""),
             std::string::npos)
       << logged;
-  EXPECT_NE(logged.find("Tarvel could not log onto the FTP server \"" + refusing.HostPort() +
-                        "\" (530 Not you.)"),
+  // A log-on that failed is told as every FTP road tells its cause.
+  EXPECT_NE(logged.find("The status files were not copied: Unable to logon to ftp server \"" +
+                        refusing.HostPort() +
+                        "\" with user name \"user\" and the entered password. The server said: "
+                        "530 Not you."),
+            std::string::npos)
+      << logged;
+  EXPECT_NE(logged.find("The status files were not copied: Unable to connect to server \"" +
+                        refusedPort + "\": the connection was refused."),
             std::string::npos)
       << logged;
 }

@@ -158,9 +158,16 @@ TEST(X11TypistPlaceProgramTest, AFileRequestDeletesTheDictationOfThatFileOnly) {
   EXPECT_TRUE(listed(upperRecord)) << "the dictation of R3.wav kept";
 }
 
-// One press of Down in the list, after a click on its first row, selects the second row: the
-// notes typed next go to that dictation.
-TEST(X11TypistPlaceProgramTest, OnePressOfDownInTheListMovesOneRow) {
+// The selected dictation's record, as the program stores it once it has taken the selection.
+std::string SelectedRecord() {
+  char current[SettingsRegistry::kValueSize] = {};
+  SettingsRegistry::GetUserString("Settings", "currentfile", "", current);
+  return current;
+}
+
+// The list's keys, one move a press: Down after a click on the first row selects the second row
+// (the notes typed next go to that dictation), and End the last row.
+TEST(X11TypistPlaceProgramTest, TheListKeysMoveOneRowAPress) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
   // Named in the order the list sorts them.
@@ -173,25 +180,36 @@ TEST(X11TypistPlaceProgramTest, OnePressOfDownInTheListMovesOneRow) {
   std::vector<std::string> records;
   for (const std::string& source : sources)
     records.push_back(ListedRecordOf(source));
+  const auto click = [&main](gfx::Point at) {
+    return tarvel::test::ClickAtRootPixel(main.x + at.x, main.y + at.y);
+  };
+  const auto key = [](const char* keys) {
+    return RunProgram({"xdotool", "key", "--delay", "40", keys}).exitStatus == 0;
+  };
 
   // A click on the first row, then a mark in its notes, shows the row holds the first dictation.
-  ASSERT_TRUE(
-      tarvel::test::ClickAtRootPixel(main.x + places.firstRow.x, main.y + places.firstRow.y));
-  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(main.x + places.notes.x, main.y + places.notes.y));
+  ASSERT_TRUE(click(places.firstRow));
+  ASSERT_TRUE(click(places.notes));
   ASSERT_TRUE(Type("1"));
   ASSERT_TRUE(RunLoopUntil([&] { return NotesOf(records[0]) == "1"; }, kWaitMs))
       << "the first row holds " << sources[0];
 
-  ASSERT_TRUE(
-      tarvel::test::ClickAtRootPixel(main.x + places.firstRow.x, main.y + places.firstRow.y));
-  ASSERT_EQ(0, RunProgram({"xdotool", "key", "Down"}).exitStatus);
-  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(main.x + places.notes.x, main.y + places.notes.y));
+  ASSERT_TRUE(click(places.firstRow));
+  ASSERT_TRUE(key("Down"));
+  ASSERT_TRUE(click(places.notes));
   ASSERT_TRUE(Type("2"));
   EXPECT_TRUE(RunLoopUntil([&] { return NotesOf(records[1]) == "2" || NotesOf(records[2]) == "2"; },
                            kWaitMs));
   EXPECT_EQ("2", NotesOf(records[1])) << "the second row is selected";
   EXPECT_EQ("", NotesOf(records[2])) << "the third row is not";
   EXPECT_EQ("1", NotesOf(records[0]));
+
+  // End in the list: the last row.
+  ASSERT_TRUE(click(places.firstRow));
+  ASSERT_TRUE(RunLoopUntil([&] { return SelectedRecord() == records[0]; }, kWaitMs));
+  ASSERT_TRUE(key("End"));
+  EXPECT_TRUE(RunLoopUntil([&] { return SelectedRecord() == records[2]; }, kWaitMs))
+      << "End selects the last row; selected: " << SelectedRecord();
 }
 
 }  // namespace

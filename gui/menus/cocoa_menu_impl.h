@@ -112,6 +112,11 @@ class LCocoaMenuImpl {
   // The key equivalent (one character, UTF-8) and modifier mask (event modifier flags) for a key;
   // false for a virtual key without a key equivalent.
   static bool getKeyEquivalentForLKey(const LKey& key, std::string* keyEquivalent, uint64_t* mask);
+  // The key code of an item's key equivalent as a key event of it reads (KeyOfEvent): the
+  // inverse of getKeyEquivalentForLKey; 0 for an item without one.
+  static uint32_t keyCodeOfKeyEquivalent(const appkit::MenuItem& item);
+  // The key codes of every item's key equivalent in the menu and its submenus, appended.
+  static void collectKeyEquivalents(const appkit::Menu* menu, std::vector<uint32_t>* keys);
   static void enableItem(appkit::Menu* menu, int command, bool isEnabled);
   // Every direct item.
   static void enableItems(appkit::Menu* menu, bool isEnabled);

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/controllers/hot_key_page.h"
+#include "app/mainwindow/chrome/main_menu.h"
+#include "controllers/keys/default_key_tables.h"
 #include "core/settings/hot_key_store.h"
 #include "core/settings/settings_registry.h"
 #include "gui/byid/choice_operations.h"
@@ -16,7 +19,9 @@
 #include "platform/appkit/key_codes.h"
 #include "platform/appkit/keyboard_layout.h"
 #include "platform/appkit/scripted_answers.h"
+#include "platform/appkit/window.h"
 #include "tests/support/modal_dialog_for_testing.h"
+#include "tests/support/recording_window_for_testing.h"
 #include "tests/support/shown_bubble_tip_for_testing.h"
 
 namespace {
@@ -212,6 +217,68 @@ TEST_F(HotKeyDialogTest, ACapturedKeyThatIsTakenIsToldAtOnceAndNotTaken) {
     EXPECT_EQ(c.bubble, bubble);
     EXPECT_EQ(c.keyText, keyText);
   }
+}
+
+// The page hands the dialog every key equivalent of the program's menus as reserved, in the form
+// the Press Key capture reads a key: Jump to Time's Ctrl+J, Set Bookmark's Ctrl+B, Go to End's
+// Ctrl+End and the help's Ctrl+Shift+/ are refused as in use, as F10 is. A hot key stored on such a
+// key before stays: its entry keeps it on OK.
+TEST_F(HotKeyDialogTest, EveryKeyOfTheMenusIsReservedByThePage) {
+  constexpr char kInUse[] =
+      "Sorry, the key you have chosen is already in use as a hot-key. Please choose another key.";
+  tarvel::test::RecordingWindow owner;
+  owner.CreateNativeWindow(400, 300, appkit::kWindowStyleTitled, false, nullptr);
+  MainMenuBar::Create(&owner);
+  size_t keyCount = 0;
+  const LKeyToCommandMap* keys = DefaultKeyTables::MainWindow(&keyCount);
+  MainMenuBar::Rebuild(&owner, keys, keyCount, true);
+  const std::vector<uint32_t> reserved = HotKeyPage::ReservedKeys();
+  ASSERT_EQ(0u, reserved.back()) << "ended by 0";
+
+  struct Case {
+    const char* what;
+    uint16_t virtualKey;
+    uint64_t flags;
+    const char* bubble;  // empty: the key is taken
+  };
+  const uint64_t ctrl = appkit::kCommandModifier;
+  const Case cases[] = {
+      {"Ctrl+J: Jump to Time", appkit::kKeyJ, ctrl, kInUse},
+      {"Ctrl+B: Set Bookmark", appkit::kKeyB, ctrl, kInUse},
+      {"Ctrl+End: Go to End", appkit::kKeyEnd, ctrl, kInUse},
+      {"Ctrl+Shift+/: Help", appkit::kKeySlash, ctrl | appkit::kShiftModifier, kInUse},
+      {"F10: the menu strip", appkit::kKeyF10, 0, kInUse},
+      {"Ctrl+Alt+J: no menu's", appkit::kKeyJ, ctrl | appkit::kOptionModifier, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bubble;
+    DuringNextModal([&](LMacWindow& window) {
+      auto& dialog = static_cast<HotKeyDialog&>(static_cast<LWindow&>(window));
+      DuringNextModal([&](LMacWindow& pressKey) {
+        appkit::PostKeyStroke(pressKey.window.get(), c.virtualKey, c.flags);
+      });
+      SendCommandToWindow(&dialog, HotKeyDialog::kChangeKeyId);
+      bubble = tarvel::test::ShownBubbleTipText(dialog);
+      SendCommandToWindow(&dialog, kCommandCancel);
+    });
+    EXPECT_FALSE(RunHotKeyDialog(nullptr, -1, kNames, 5, reserved.data()));
+    EXPECT_EQ(c.bubble, bubble);
+  }
+
+  // Entry 2 holds Ctrl+J from before: OK keeps it.
+  HotKeyStore::Write(2, 1, kCtrl | 'J');
+  bool accepted = false;
+  DuringNextModal([&](LMacWindow& window) {
+    SendCommandToWindow(&window, kCommandOk);
+    accepted = window.closing;
+    if (!accepted)
+      SendCommandToWindow(&window, kCommandCancel);
+  });
+  EXPECT_TRUE(RunHotKeyDialog(nullptr, 2, kNames, 5, reserved.data()));
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(kCtrl | 'J', HotKeyStore::ReadKey(2));
+  appkit::Application::Shared().SetMainMenu(nullptr);
 }
 
 }  // namespace

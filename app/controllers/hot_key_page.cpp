@@ -12,6 +12,7 @@
 #include "gui/hotkeypage/hot_key_list_page.h"
 #include "gui/listview/list_view.h"
 #include "gui/listview/list_view_manager.h"
+#include "gui/menus/cocoa_menu_impl.h"
 #include "gui/messages/message_box.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/application.h"
@@ -21,23 +22,6 @@
 namespace {
 
 constexpr int kCommandColumn = 1;
-
-// The keys the menus take from the keyboard, beyond the shortcuts the dialog always refuses: F10
-// and Ctrl+F2 open the menu strip, Shift+F10 a context menu, Alt with a title's letter that
-// title's menu. Ended by 0.
-std::vector<uint32_t> MenuKeys() {
-  std::vector<uint32_t> keys = {VirtualKeyCode(appkit::kKeyF10),
-                                kKeyShiftBit | VirtualKeyCode(appkit::kKeyF10),
-                                kKeyCommandBit | VirtualKeyCode(appkit::kKeyF2)};
-  if (const appkit::Window* strip = appkit::Application::Shared().MenuBarWindow()) {
-    for (const char* letter = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"; *letter; ++letter) {
-      if (appkit::X11MenuBar::ItemOfMnemonic(*strip, static_cast<char32_t>(*letter)) >= 0)
-        keys.push_back(kKeyOptionBit | static_cast<uint32_t>(*letter));
-    }
-  }
-  keys.push_back(0);
-  return keys;
-}
 
 constexpr char kFunctionKeyQuestion[] =
     "Enable function keys (F1, F2, etc.) as standard function keys?\r\nIf yes then you will need "
@@ -75,8 +59,24 @@ void HotKeyPage::FillList(HotKeyListPage& page, const char* const* names, int co
   page.UpdateControls();
 }
 
+std::vector<uint32_t> HotKeyPage::ReservedKeys() {
+  std::vector<uint32_t> keys = {VirtualKeyCode(appkit::kKeyF10),
+                                kKeyShiftBit | VirtualKeyCode(appkit::kKeyF10),
+                                kKeyCommandBit | VirtualKeyCode(appkit::kKeyF2)};
+  appkit::Application& app = appkit::Application::Shared();
+  if (const appkit::Window* strip = app.MenuBarWindow()) {
+    for (const char* letter = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"; *letter; ++letter) {
+      if (appkit::X11MenuBar::ItemOfMnemonic(*strip, static_cast<char32_t>(*letter)) >= 0)
+        keys.push_back(kKeyOptionBit | static_cast<uint32_t>(*letter));
+    }
+  }
+  LCocoaMenuImpl::collectKeyEquivalents(app.MainMenu(), &keys);
+  keys.push_back(0);
+  return keys;
+}
+
 bool HotKeyPage::RunEntryDialog(HotKeyListPage& page, int entry) {
-  const std::vector<uint32_t> reserved = MenuKeys();
+  const std::vector<uint32_t> reserved = ReservedKeys();
   return RunHotKeyDialog(page.GetView(), entry, names_, count_, reserved.data());
 }
 

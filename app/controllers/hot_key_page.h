@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "app/preferences/hot_key_page_services.h"
 
@@ -18,6 +19,11 @@ class HotKeyPage : public LHotKeyPageServices {
   // Asks whether function keys should work as standard function keys (unless the user said not
   // to ask again) and keeps the answer's check box.
   void Apply(HotKeyListPage& page) override;
+
+  // The keys the Change dialog refuses as in use, ended by 0: every key equivalent of the main
+  // menu, and the keys that open the menus (F10 and Ctrl+F2 the menu strip, Shift+F10 a context
+  // menu, Alt with a title's letter that title's menu).
+  static std::vector<uint32_t> ReservedKeys();
 
  private:
   const char* const* names_;

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "core/files/path.h"
+#include "gui/byid/choice_operations.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"
+#include "gui/byid/control_records.h"
 #include "gui/commands/command_ids.h"
 #include "gui/controls/button_impl.h"
 #include "gui/controls/custom_scroll_view.h"
@@ -136,6 +138,55 @@ TEST_F(ControlsTest, RadioFallbackAndReturnAndEscapePressTheDialogButtons) {
   Key(appkit::kKeyReturn);
   Key(appkit::kKeyEscape);
   EXPECT_EQ((std::vector<uint32_t>{kOk, kCancel}), window_.commands);
+}
+
+// Return and Space press the push button that has the focus (Cancel, Help, any other); Return
+// presses the default button when the focus is on a field, check box, radio button or pop-up, or
+// on no control.
+TEST_F(ControlsTest, ReturnPressesTheFocusedPushButtonElseTheDefaultButton) {
+  constexpr int kOther = 10, kCheck = 11, kRadio = 12, kField = 13, kPopUp = 14;
+  CreatePushButton(&window_, kOther, "Other", 10, 10, 80, 21);
+  CreatePushButton(&window_, kCheck, "Check", 10, 40, 80, 21);
+  AsButtonImpl(View(kCheck))->setTypeCheckBox();
+  CreateRadioButton(&window_, kRadio, "Radio", 10, 70, 80, 20);
+  LEditFlags flags;
+  flags.singleLine = true;
+  CreateTextInput(&window_, kField, flags, 10, 100, 150);
+  CreatePullDownList(&window_, kPopUp, 10, 130, 150, 21);
+  AddPullDownItem(&window_, kPopUp, "First", 0);
+  CreateHelpButton(&window_, 10, 250);
+  CreateCancelButton(&window_, 100, 250, 80);
+  CreateOkButtonDefault(&window_, 200, 250, 80);
+  struct Case {
+    int focused;  // 0: no control
+    uint16_t key;
+    std::vector<uint32_t> commands;
+  };
+  const Case cases[] = {
+      {static_cast<int>(kCancel), appkit::kKeyReturn, {kCancel}},
+      {static_cast<int>(kCancel), appkit::kKeyKeypadEnter, {kCancel}},
+      {static_cast<int>(kCancel), appkit::kKeySpace, {kCancel}},
+      {static_cast<int>(kCommandHelp), appkit::kKeyReturn, {kCommandHelp}},
+      {kOther, appkit::kKeyReturn, {kOther}},
+      {kOther, appkit::kKeySpace, {kOther}},
+      {static_cast<int>(kOk), appkit::kKeyReturn, {kOk}},
+      {kCheck, appkit::kKeyReturn, {kOk}},
+      {kRadio, appkit::kKeyReturn, {kOk}},
+      {kField, appkit::kKeyReturn, {kField, kOk}},  // the field's command as its edit ends
+      {kPopUp, appkit::kKeyReturn, {kOk}},
+      {0, appkit::kKeyReturn, {kOk}},
+  };
+  appkit::Window& native = *window_.window;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.focused << " " << c.key);
+    ASSERT_TRUE(c.focused ? native.MakeFirstResponderFromKeyboard(View(c.focused))
+                          : native.MakeFirstResponder(nullptr));
+    const bool checked = IsButtonChecked(&window_, kCheck);
+    window_.commands.clear();
+    Key(c.key);
+    EXPECT_EQ(c.commands, window_.commands);
+    EXPECT_EQ(checked, IsButtonChecked(&window_, kCheck)) << "the check box keeps its state";
+  }
 }
 
 TEST_F(ControlsTest, TextFieldEditingKeysCutPasteAndUndo) {

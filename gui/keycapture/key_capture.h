@@ -39,8 +39,9 @@ class KeyCapture : public LKeyHandler {
 
 // A dialog window with a key-capture handler: the dialog that the hot-key settings run. While it
 // is up, every key-down of its window goes to the capture before anything else sees it: the
-// menus' key equivalents (which work in modal runs) and the focused control (Space and Tab) never
-// take a key meant to be captured. What the capture passes on (Escape) goes the usual way.
+// menus' key equivalents (Close Window and Quit work in modal runs) and the focused control (Space
+// and Tab) never take a key meant to be captured. What the capture passes on (Escape) goes the
+// usual way.
 class KeyedDialogWindow : public LDialogWindow {
  public:
   KeyedDialogWindow(LKey* result, bool withHelp) : capture_(this, result), withHelp_(withHelp) {}

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gui/binding/view_binding.h"
+#include "gui/commands/command_ids.h"
 #include "gui/menus/menu_title.h"
 #include "gui/modal/modal_depth.h"
 #include "gui/window/mac_window.h"
@@ -101,8 +102,13 @@ std::shared_ptr<appkit::MenuItem> LCocoaMenuImpl::createItem(int command, const 
   item->SetTag(opens ? -1 : command);
   if (!opens)
     item->SetAction([](appkit::MenuItem& chosen) { handleItemClick(chosen); });
-  item->SetWorksWhenModal(worksWhenModal());
+  item->SetWorksWhenModal(!opens && worksWhenModal(command));
   return item;
+}
+
+bool LCocoaMenuImpl::worksWhenModal(int command) {
+  const auto id = static_cast<uint32_t>(command);
+  return id == kCommandClose || id == kCommandQuit;
 }
 
 void LCocoaMenuImpl::findItems(appkit::Menu* menu,
@@ -243,7 +249,6 @@ void LCocoaMenuImpl::addSubmenuWithTitle(appkit::Menu* menu,
   item->SetMnemonicIndex(MenuTitleMnemonicIndex(title));
   item->SetTag(-1);
   item->SetAction([](appkit::MenuItem& chosen) { handleItemClick(chosen); });
-  item->SetWorksWhenModal(worksWhenModal());
   item->SetSubmenu(Placeable(std::move(subMenu)));
   menu->AddItem(item);
 }

@@ -28,10 +28,10 @@ class LPaintControlCommandOperation {
 
 // The toolkit's menu work: class operations on the menu they are given. Items carry their command
 // as tag (-1 for items that open a submenu and for commands below 0); choosing one runs
-// handleItemClick, which turns it into a window command; every item works while modal. Titles
-// pass FilterMenuTitle. "By command" means every item with that tag in the menu and all its
-// submenus (findItems, depth first); "first" stops at the first match; command -1 never matches.
-// Main thread only.
+// handleItemClick, which turns it into a window command; while a modal window runs, only the
+// items of worksWhenModal answer their keys. Titles pass FilterMenuTitle. "By command" means every
+// item with that tag in the menu and all its submenus (findItems, depth first); "first" stops at
+// the first match; command -1 never matches. Main thread only.
 class LCocoaMenuImpl {
  public:
   // 260-byte title outputs.
@@ -112,6 +112,11 @@ class LCocoaMenuImpl {
   // The key equivalent (one character, UTF-8) and modifier mask (event modifier flags) for a key;
   // false for a virtual key without a key equivalent.
   static bool getKeyEquivalentForLKey(const LKey& key, std::string* keyEquivalent, uint64_t* mask);
+  // The key code of an item's key equivalent as a key event of it reads (KeyOfEvent): the
+  // inverse of getKeyEquivalentForLKey; 0 for an item without one.
+  static uint32_t keyCodeOfKeyEquivalent(const appkit::MenuItem& item);
+  // The key codes of every item's key equivalent in the menu and its submenus, appended.
+  static void collectKeyEquivalents(const appkit::Menu* menu, std::vector<uint32_t>* keys);
   static void enableItem(appkit::Menu* menu, int command, bool isEnabled);
   // Every direct item.
   static void enableItems(appkit::Menu* menu, bool isEnabled);
@@ -121,7 +126,11 @@ class LCocoaMenuImpl {
   static void checkItem(appkit::Menu* menu, int command, bool isEnabled);
   // A chosen item (from the menu bar, a pop-up or a key equivalent) becomes a window command.
   static void handleItemClick(appkit::MenuItem& item);
-  static bool worksWhenModal() { return true; }
+  // Whether an item with the command answers while a modal window runs. Only Close Window (which
+  // closes the window the key was typed in) and Quit (which asks the modal window first) do: every
+  // other command acts on the window that owns the menu, which lies behind the modal one, and
+  // its key goes to the modal window's own controls instead.
+  static bool worksWhenModal(int command);
 
   // The pop-up state: the window and the paint control that a pop-up menu now open was opened
   // for (null when none).

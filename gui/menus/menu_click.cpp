@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
@@ -93,6 +94,41 @@ bool LCocoaMenuImpl::getKeyEquivalentForLKey(const LKey& key,
   *keyEquivalent = appkit::EncodeUtf8(out);
   *mask = flags;
   return true;
+}
+
+uint32_t LCocoaMenuImpl::keyCodeOfKeyEquivalent(const appkit::MenuItem& item) {
+  const char32_t character = appkit::FirstCodePoint(item.KeyEquivalent());
+  if (character == 0)
+    return 0;
+  uint32_t code = KeyBitsFromEventFlags(item.KeyEquivalentModifierMask(), nullptr);
+  for (const VirtualKeyCharacter& entry : kVirtualKeyCharacters) {
+    if (entry.character == character)
+      return code | VirtualKeyCode(entry.virtualKey);
+  }
+  // A key event reads the character its key gives unshifted (a letter in upper case), with Shift
+  // among the modifiers.
+  char32_t plain = character;
+  const int virtualKey = appkit::KeyboardLayout::Current().KeyCodeForCharacter(character);
+  if (virtualKey >= 0) {
+    const auto key = static_cast<uint16_t>(virtualKey);
+    const char32_t unshifted = TranslateVirtualKey(key, 0);
+    if (unshifted != 0 && unshifted != character &&
+        TranslateVirtualKey(key, kModifierStateShift) == character) {
+      plain = unshifted;
+      code |= kKeyShiftBit;
+    }
+  }
+  return code | (appkit::ToUpperKey(plain) & kKeyCharacterMask);
+}
+
+void LCocoaMenuImpl::collectKeyEquivalents(const appkit::Menu* menu, std::vector<uint32_t>* keys) {
+  if (!menu || !keys)
+    return;
+  for (const auto& item : menu->Items()) {
+    if (const uint32_t code = keyCodeOfKeyEquivalent(*item))
+      keys->push_back(code);
+    collectKeyEquivalents(item->GetSubmenu(), keys);
+  }
 }
 
 void LCocoaMenuImpl::handleItemClick(appkit::MenuItem& item) {

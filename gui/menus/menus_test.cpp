@@ -7,6 +7,10 @@
 #include "core/files/path.h"
 #include "core/settings/hot_key_store.h"
 #include "core/settings/settings_registry.h"
+#include "gui/byid/control_access.h"
+#include "gui/byid/control_creation.h"
+#include "gui/byid/control_records.h"
+#include "gui/commands/command_ids.h"
 #include "gui/keys/key_handler.h"
 #include "gui/keys/key_to_command_map.h"
 #include "gui/menus/cocoa_menu_impl.h"
@@ -24,6 +28,7 @@
 #include "platform/appkit/menu_item.h"
 #include "platform/appkit/screen.h"
 #include "platform/appkit/scripted_answers.h"
+#include "platform/appkit/text/field_editor.h"
 #include "platform/appkit/utf8.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
@@ -234,6 +239,61 @@ TEST_F(MenusTest, SubmenuReplacedWhileTheMainMenuIsDisabledEndsDisabled) {
   DecreaseModalDepth();
   DecreaseModalDepth();
   EXPECT_TRUE(item->IsEnabled());
+}
+
+// While a dialog runs, no key equivalent of the main menu acts on the window behind it: Ctrl+A
+// selects the text of the dialog's focused field and does nothing on its focused button; Ctrl+W
+// still closes the dialog alone and Ctrl+Q still reaches Quit.
+TEST_F(MenusTest, WhileADialogRunsOnlyCloseAndQuitAnswerTheirKeys) {
+  constexpr int kSelectAll = 1039;
+  constexpr int kField = 100;
+  constexpr int kButton = 101;
+  LMenu file;
+  file.Create(&window_, "File");
+  file.AddItemWithShortcut(kSelectAll, "Select All", 'A' | kKeyCommandBit);
+  file.AddItemWithShortcut(static_cast<int>(kCommandClose), "Close Window", 'W' | kKeyCommandBit);
+  file.AddItemWithShortcut(static_cast<int>(kCommandQuit), "Quit", 'Q' | kKeyCommandBit);
+  main_.AddSubmenu(file, "File");
+  window_.GetView()->GetWindow()->MakeKeyAndOrderFront();
+
+  RecordingWindow dialog;
+  dialog.CreateNativeWindow(300, 120, appkit::kWindowStyleTitled, false, nullptr);
+  LEditFlags flags;
+  flags.singleLine = true;
+  CreateTextInput(&dialog, kField, flags, 10, 10, 200);
+  SetControlText(&dialog, kField, "abc");
+  CreatePushButton(&dialog, kButton, "Cancel", 10, 60, 100, 21);
+  bool closedByCtrlW = false;
+  runloop::Main().Post([&] {
+    appkit::Window* native = dialog.window.get();
+    auto press = [&](uint16_t key) {
+      appkit::PostKeyDown(native, key, appkit::kCommandModifier);
+      runloop::Main().RunUntilIdle();
+    };
+    ASSERT_TRUE(native->MakeFirstResponderFromKeyboard(dialog.GetControlView(kButton)));
+    press(appkit::kKeyA);
+    EXPECT_TRUE(window_.commands.empty()) << "Ctrl+A on the dialog's button acted behind it";
+
+    ASSERT_TRUE(native->MakeFirstResponderFromKeyboard(dialog.GetControlView(kField)));
+    auto* editor = static_cast<appkit::FieldEditor*>(GetFieldEditorOfControl(&dialog, kField));
+    ASSERT_NE(nullptr, editor);
+    editor->SetSelectedRange({1, 0});
+    press(appkit::kKeyA);
+    EXPECT_EQ(0u, editor->SelectedRange().location);
+    EXPECT_EQ(3u, editor->SelectedRange().length) << "Ctrl+A selects the field's text";
+    EXPECT_TRUE(window_.commands.empty());
+
+    press(appkit::kKeyQ);
+    EXPECT_EQ(std::vector<uint32_t>{kCommandQuit}, window_.commands) << "Quit answers its key";
+    press(appkit::kKeyW);
+    closedByCtrlW = dialog.closing;
+    if (!closedByCtrlW)
+      dialog.OnCommand(kCommandCancel, 0);
+  });
+  EXPECT_FALSE(dialog.DoModal(nullptr, 2));
+  EXPECT_TRUE(closedByCtrlW) << "Ctrl+W closes the dialog";
+  EXPECT_EQ(std::vector<uint32_t>{kCommandQuit}, window_.commands)
+      << "nothing else reached the window behind";
 }
 
 TEST_F(MenusTest, HolderChecksRadiosMergesAndFindsTheHelpMenu) {

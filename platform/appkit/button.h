@@ -105,6 +105,10 @@ class Button : public Control {
   void PerformClick();
   // What Space does to the focused button: a click (a pop-up opens its menu instead).
   virtual void PressFromKeyboard() { PerformClick(); }
+  // Whether Return presses this button while it has the focus, ahead of the window's default
+  // button: push buttons and the other buttons that act when pressed do; check boxes, radio
+  // buttons and pop-ups leave Return to the default button.
+  virtual bool PressesOnReturn() const { return !IsCheckOrRadio(); }
 
   // The keyboard reaches every button, as on the Linux desktops: Tab gives it the focus (a group
   // of radio buttons, the ones in one superview, once: at the one that is on, else at the

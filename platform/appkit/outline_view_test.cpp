@@ -369,6 +369,59 @@ TEST_F(AppkitOutlineViewTest, ScrollingBringsARowIntoViewBelowTheHeader) {
   EXPECT_EQ(outline_->VisibleRect().Y(), 0);
 }
 
+// Page Up and Page Down move a page of the rows that show less one, Home and End to the ends,
+// each press once, and the row comes into sight; Shift takes the rows passed over into the
+// selection.
+TEST_F(AppkitOutlineViewTest, PageKeysHomeAndEndMoveTheSelectionIntoSight) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i)
+    names.push_back("row " + std::to_string(i));
+  SetRows(names);
+  outline_->SetAllowsMultipleSelection(true);
+  const double rowStep = outline_->RowHeight() + outline_->IntercellSpacing().height;
+  const int page = static_cast<int>(outline_->VisibleRect().Height() / rowStep) - 1;
+  ASSERT_GT(page, 1);
+  struct Case {
+    uint16_t key;
+    uint64_t modifiers;
+    IndexSet selected;
+  };
+  const Case cases[] = {
+      {kKeyEnd, 0, {39}},
+      {kKeyHome, 0, {0}},
+      {kKeyPageDown, 0, {page}},
+      {kKeyPageDown, 0, {2 * page}},
+      {kKeyPageUp, 0, {page}},
+      {kKeyPageUp, 0, {0}},
+      {kKeyPageUp, 0, {0}},
+      {kKeyEnd, 0, {39}},
+      {kKeyPageDown, 0, {39}},
+      {kKeyUpArrow, 0, {38}},
+      {kKeyHome, kShiftModifier,
+       [] {
+         IndexSet all;
+         for (int row = 0; row <= 38; ++row)
+           all.insert(row);
+         return all;
+       }()},
+      {kKeyDownArrow, 0, {1}},
+      {kKeyPageDown, kShiftModifier,
+       [page] {
+         IndexSet rows;
+         for (int row = 1; row <= 1 + page; ++row)
+           rows.insert(row);
+         return rows;
+       }()},
+  };
+  Click(0);
+  for (const Case& c : cases) {
+    Type(c.key, c.modifiers);
+    EXPECT_EQ(outline_->SelectedRowIndexes(), c.selected) << c.key << " " << c.modifiers;
+    EXPECT_TRUE(outline_->VisibleRect().ContainsRect(outline_->RectOfRow(outline_->SelectedRow())))
+        << c.key << " " << c.modifiers;
+  }
+}
+
 TEST_F(AppkitOutlineViewTest, ColumnsShareAWidthChangeByTheAutoresizingStyle) {
   auto second = std::make_shared<TableColumn>("second");
   second->SetWidth(50);

@@ -51,6 +51,7 @@ class PopUpButton : public Button {
   // action.
   void PopUpMenu();
   void PressFromKeyboard() override { PopUpMenu(); }
+  bool PressesOnReturn() const override { return false; }
 
   void MouseDown(const Event& event) override;
   void MouseUp(const Event&) override {}

@@ -575,15 +575,41 @@ void TableView::SelectByClick(int row, uint64_t modifiers) {
   ChangeSelection(IndexSet{row}, true);
 }
 
-void TableView::MoveSelection(int delta, bool extend) {
-  if (numberOfRows_ == 0)
-    return;
+bool TableView::MoveSelectionForKey(uint16_t keyCode, bool extend) {
   const int from = SelectedRow();
-  const int row = from < 0 ? (delta > 0 ? 0 : numberOfRows_ - 1)
-                           : std::clamp(from + delta, 0, numberOfRows_ - 1);
+  const int last = numberOfRows_ - 1;
+  // Without a selection the keys that go down start at the first row, the others at the last.
+  int row;
+  switch (keyCode) {
+    case kKeyUpArrow:
+      row = from < 0 ? last : from - 1;
+      break;
+    case kKeyDownArrow:
+      row = from < 0 ? 0 : from + 1;
+      break;
+    case kKeyPageUp:
+      row = from < 0 ? last : from - RowsPerPage();
+      break;
+    case kKeyPageDown:
+      row = from < 0 ? 0 : from + RowsPerPage();
+      break;
+    case kKeyHome:
+      row = 0;
+      break;
+    case kKeyEnd:
+      row = last;
+      break;
+    default:
+      return false;
+  }
+  if (numberOfRows_ == 0)
+    return true;
+  row = std::clamp(row, 0, last);
   if (extend && allowsMultipleSelection_ && from >= 0) {
+    // The rows passed over join the selection.
     IndexSet next = selection_;
-    next.insert(row);
+    for (int r = std::min(from, row); r <= std::max(from, row); ++r)
+      next.insert(r);
     anchorRow_ = row;
     ChangeSelection(std::move(next), true);
   } else {
@@ -591,6 +617,14 @@ void TableView::MoveSelection(int delta, bool extend) {
     ChangeSelection(IndexSet{row}, true);
   }
   ScrollRowToVisible(row);
+  return true;
+}
+
+int TableView::RowsPerPage() const {
+  // A page keeps one row of the last one in sight.
+  const double height = rowHeight_ + intercellSpacing_.height;
+  const int shown = static_cast<int>(std::floor(VisibleRect().Height() / height));
+  return std::max(1, shown - 1);
 }
 
 std::string TableView::TypeSelectStringForRow(int row) {
@@ -778,17 +812,8 @@ void TableView::RightMouseDown(const Event& event) {
 
 void TableView::KeyDown(const Event& event) {
   const uint64_t modifiers = event.ModifierFlags();
-  const bool shift = modifiers & kShiftModifier;
-  switch (event.KeyCode()) {
-    case kKeyUpArrow:
-      MoveSelection(-1, shift);
-      return;
-    case kKeyDownArrow:
-      MoveSelection(1, shift);
-      return;
-    default:
-      break;
-  }
+  if (MoveSelectionForKey(event.KeyCode(), (modifiers & kShiftModifier) != 0))
+    return;
   const std::string& typed = event.Characters();
   const bool printable = !typed.empty() && static_cast<unsigned char>(typed[0]) >= 0x20 &&
                          typed[0] != 0x7f && static_cast<unsigned char>(typed[0]) != 0xef;

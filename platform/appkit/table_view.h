@@ -46,13 +46,14 @@ constexpr uint64_t kTableViewAnimationSlideDown = 0x20;
 // that the client makes (view-based cells), each row a row view holding its cells. Cells and row
 // views of the rows that show are kept and given back for reuse by identifier once their rows
 // scroll away or the data reloads. The selection is a set of rows (empty and multiple selections
-// allowed or not); clicks (Shift extends a range, Command toggles a row), the up and down arrows
-// and type-select (typed letters select the next row whose text begins with them) change it. A
-// header view draws the columns' header cells; a click on a header with a sort prototype makes its
-// descriptor the first, turning it round when it already was. Rows dragged from the selection
-// begin a drag session of the rows' pasteboard writers, and the table is a dragging destination.
-// A right click shows the table's menu. Usually the document view of a scroll view, whose top the
-// header view takes. Flipped. Rows come from the subclass (OutlineView); main thread only.
+// allowed or not); clicks (Shift extends a range, Command toggles a row), the arrows, Page Up,
+// Page Down, Home and End, and type-select (typed letters select the next row whose text begins
+// with them) change it. A header view draws the columns' header cells; a click on a header with a
+// sort prototype makes its descriptor the first, turning it round when it already was. Rows dragged
+// from the selection begin a drag session of the rows' pasteboard writers, and the table is a
+// dragging destination. A right click shows the table's menu. Usually the document view of a scroll
+// view, whose top the header view takes. Flipped. Rows come from the subclass (OutlineView); main
+// thread only.
 class TableView : public View, public DraggingSource, public DraggingDestination {
  public:
   explicit TableView(const gfx::Rect& frame = gfx::Rect());
@@ -136,6 +137,11 @@ class TableView : public View, public DraggingSource, public DraggingDestination
   // The row and column of the last click; -1 when outside the rows.
   int ClickedRow() const { return clickedRow_; }
   int ClickedColumn() const { return clickedColumn_; }
+
+  // Up and Down move the selection one row, Page Up and Page Down a page of the rows that show,
+  // Home and End to the first and last row, and the row is scrolled into sight; with `extend`
+  // (Shift held) the rows passed over join the selection. False for any other key.
+  bool MoveSelectionForKey(uint16_t keyCode, bool extend);
 
   // --- Scrolling (through the enclosing clip view).
   void ScrollRowToVisible(int row);
@@ -234,7 +240,8 @@ class TableView : public View, public DraggingSource, public DraggingDestination
   void UpdateRowSelectionMarks();
   void ChangeSelection(IndexSet rows, bool byUser);
   void SelectByClick(int row, uint64_t modifiers);
-  void MoveSelection(int delta, bool extend);
+  // The rows Page Up and Page Down move: those that show, less one, at least one.
+  int RowsPerPage() const;
   bool TypeSelect(const std::string& typed);
   void FitColumns();
   ScrollView* EnclosingScrollView() const;

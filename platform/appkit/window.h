@@ -240,6 +240,9 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   // --- Events.
   // Delivers an event of this window to its views.
   virtual void SendEvent(const Event& event);
+  // Return and keypad Enter press the focused button that takes them (Button::PressesOnReturn)
+  // before any key equivalent sees them; the views' key equivalents come next (the default
+  // button's Return among them).
   bool PerformKeyEquivalent(const Event& event) override;
   // Escape that no view took ends as the cancel action of the delegate; Tab and Shift-Tab move
   // through the key-view loop.

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "platform/appkit/application.h"
+#include "platform/appkit/button.h"
+#include "platform/appkit/control.h"
 #include "platform/appkit/cursor.h"
+#include "platform/appkit/event.h"
 #include "platform/appkit/key_codes.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/toolbar.h"
@@ -34,6 +37,20 @@ void Window::CollectWindowViews(std::vector<View*>* out) const {
 }
 
 bool Window::PerformKeyEquivalent(const Event& event) {
+  const uint64_t held = event.ModifierFlags() &
+                        (kShiftModifier | kControlModifier | kOptionModifier | kCommandModifier);
+  const bool isReturn = event.KeyCode() == kKeyReturn || event.KeyCode() == kKeyKeypadEnter;
+  if (isReturn && held == 0 && firstResponder_ && firstResponder_ != this) {
+    // Return presses the button the focus ring is on, as Space does, rather than the default
+    // button elsewhere in the window.
+    Control* control = static_cast<View*>(firstResponder_)->AsControl();
+    Button* button = control ? control->AsButton() : nullptr;
+    if (button && button->IsEnabled() && button->PressesOnReturn()) {
+      std::shared_ptr<View> keep = button->shared_from_this();
+      button->PressFromKeyboard();
+      return true;
+    }
+  }
   return contentView_ && contentView_->PerformKeyEquivalent(event);
 }
 

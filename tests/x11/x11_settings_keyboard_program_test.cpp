@@ -9,8 +9,10 @@
 
 #include "app/preferences/preferences_page.h"
 #include "core/settings/settings_registry.h"
+#include "gui/commands/command_ids.h"
 #include "gui/hotkeypage/hot_key_list_page.h"
 #include "gui/sheets/property_tab_view.h"
+#include "platform/appkit/window.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/setup_wizard_for_testing.h"
@@ -35,6 +37,7 @@ struct Offset {
 
 struct Places {
   Offset displayTab, hotKeysTab, speechTab, prefixField;
+  int shiftTabsToCancel = 0;  // from the Display page's prefix field to the Cancel button
 };
 
 Offset OffsetIn(const WindowGeometry& window, gfx::Point root) {
@@ -59,6 +62,16 @@ Places LearnPlaces() {
     ASSERT_NE(nullptr, prefix);
     places.prefixField = OffsetIn(
         settings, tarvel::test::RootCentreOfViewRect(sheet.window.get(), prefix, prefix->Bounds()));
+    appkit::Window& native = *sheet.window;
+    const appkit::View* cancel = sheet.GetControlView(static_cast<int>(kCommandCancel));
+    ASSERT_NE(nullptr, cancel);
+    ASSERT_TRUE(native.MakeFirstResponderFromKeyboard(prefix));
+    for (int steps = 1; steps < 100 && places.shiftTabsToCancel == 0; ++steps) {
+      ASSERT_TRUE(native.SelectPreviousKeyView());
+      if (native.FirstResponder() == cancel)
+        places.shiftTabsToCancel = steps;
+    }
+    ASSERT_GT(places.shiftTabsToCancel, 0) << "Shift+Tab reaches Cancel";
   });
   return places;
 }
@@ -101,14 +114,14 @@ WindowGeometry OpenSettingsAt(Offset tab) {
   return settings;
 }
 
-// Return presses OK: the settings close.
-void AcceptWithReturn() {
+// Return presses `button` (OK unless another push button has the focus): the settings close.
+void CloseWithReturn(const char* button = "OK") {
   Key("Return");
   WindowGeometry ignored;
   EXPECT_TRUE(
       RunLoopUntil([&] { return !FindVisibleWindow(tarvel::test::kPreferencesTitle, &ignored); },
                    kProgramWaitMs))
-      << "Return pressed OK; " << tarvel::test::KeyboardFocusReport();
+      << "Return pressed " << button << "; " << tarvel::test::KeyboardFocusReport();
 }
 
 // The stored setting once the program has written one; empty when it has not by then.
@@ -127,8 +140,10 @@ std::string WrittenSetting(const char* section, const char* name) {
 
 // Tab leaves the Display page's prefix field for the suffix below it, on a page that was not
 // shown when the settings opened. The Speech to Text page, shown on the way to OK and left as it
-// was, keeps speech recognition switched on.
-TEST(X11SettingsKeyboardProgramTest, TabMovesOnFromTheDisplayPagesPrefixField) {
+// was, keeps speech recognition switched on. Return on a focused Cancel cancels: a change typed
+// before it is not stored.
+TEST(X11SettingsKeyboardProgramTest,
+     TabMovesOnFromTheDisplayPagesPrefixFieldAndReturnOnCancelCancels) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
   const Places places = LearnPlaces();
@@ -145,12 +160,38 @@ TEST(X11SettingsKeyboardProgramTest, TabMovesOnFromTheDisplayPagesPrefixField) {
   ClickIn(settings, places.speechTab);
   EXPECT_TRUE(tarvel::test::WaitForPictureToChangeAndStand(display)) << "the speech page drawn";
   tarvel::test::SaveScreenshot("settings-speech-page-left-as-it-was.png");
-  AcceptWithReturn();
+  CloseWithReturn();
   EXPECT_EQ("P", WrittenSetting(kPreferencesSection, "TimeFormatPositionPrefix"));
   EXPECT_EQ("S", WrittenSetting(kPreferencesSection, "TimeFormatPositionSuffix"));
   char enable[SettingsRegistry::kValueSize] = {};
   SettingsRegistry::GetUserString("SpeechToText", "Enable", "", enable);
   EXPECT_STREQ("1", enable) << "OK on settings left as they were keeps speech recognition on";
+
+  // "Q" added to the prefix, Shift+Tab to Cancel and Return: the settings close.
+  WindowGeometry reopened = OpenSettingsAt(places.displayTab);
+  ClickIn(reopened, places.prefixField);
+  Key("End");
+  Key("Q");
+  for (int i = 0; i < places.shiftTabsToCancel; ++i)
+    Key("shift+Tab");
+  CloseWithReturn("Cancel");
+  // Then the suffix changed and OK: once the suffix is stored, the prefix shows what Cancel kept.
+  reopened = OpenSettingsAt(places.displayTab);
+  ClickIn(reopened, places.prefixField);
+  Key("Tab");
+  Key("T");
+  CloseWithReturn();
+  EXPECT_TRUE(RunLoopUntil(
+      [] {
+        char text[SettingsRegistry::kValueSize] = {};
+        SettingsRegistry::GetUserString(kPreferencesSection, "TimeFormatPositionSuffix", "", text);
+        const std::string suffix = text;
+        return !suffix.empty() && suffix.back() == 'T';
+      },
+      kProgramWaitMs))
+      << "the suffix stored";
+  EXPECT_EQ("P", WrittenSetting(kPreferencesSection, "TimeFormatPositionPrefix"))
+      << "Return on Cancel stored nothing";
   tarvel::test::StopProgram(running);
 }
 
@@ -168,7 +209,7 @@ TEST(X11SettingsKeyboardProgramTest, TabAndSpaceTurnACheckBoxOffAndOkKeepsIt) {
   EXPECT_TRUE(tarvel::test::WaitForPictureToChangeAndStand(before))
       << "the check box drawn off, with the focus round it";
   tarvel::test::SaveScreenshot("settings-check-box-by-keyboard.png");
-  AcceptWithReturn();
+  CloseWithReturn();
   EXPECT_EQ("0", WrittenSetting("Hotkey", "Enabled"));
   tarvel::test::StopProgram(running);
 }

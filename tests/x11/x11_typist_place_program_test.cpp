@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -182,9 +183,31 @@ TEST(X11TypistPlaceProgramTest, AFileRequestDeletesTheDictationOfThatFileOnly) {
   EXPECT_FALSE(listed(upperRecord)) << "the dictation of R3.wav deleted after the dialog";
 }
 
-// One press of Down in the list, after a click on its first row, selects the second row: the
-// notes typed next go to that dictation.
-TEST(X11TypistPlaceProgramTest, OnePressOfDownInTheListMovesOneRow) {
+// The selected dictation's record, as the program stores it once it has taken the selection.
+std::string SelectedRecord() {
+  char current[SettingsRegistry::kValueSize] = {};
+  SettingsRegistry::GetUserString("Settings", "currentfile", "", current);
+  return current;
+}
+
+// Whether the list's row at `index` shows the selection's colour across its middle line.
+bool RowShowsSelected(const WindowGeometry& main, const Places& places, int index) {
+  const double step = places.secondRow.y - places.firstRow.y;
+  const int y = main.y + static_cast<int>(places.firstRow.y + index * step);
+  const tarvel::test::Screenshot shot = tarvel::test::TakeScreenshotOf(main);
+  int count = 0;
+  for (int x = main.x; x < main.x + main.width; ++x) {
+    const std::vector<int> rgb = shot.At(x, y);
+    count += rgb.size() == 3 && std::abs(rgb[0] - 179) <= 2 && std::abs(rgb[1] - 214) <= 2 &&
+             rgb[2] >= 253;
+  }
+  return count > 40;
+}
+
+// The list's keys, one move a press: Down after a click on the first row selects the second row
+// (the notes typed next go to that dictation), and End the last row. While Jump to Time is open
+// over the list, Ctrl+A on its button selects no rows behind it.
+TEST(X11TypistPlaceProgramTest, TheListKeysMoveOneRowAPressAndMenuKeysStayOutOfADialog) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
   // Named in the order the list sorts them.
@@ -197,25 +220,52 @@ TEST(X11TypistPlaceProgramTest, OnePressOfDownInTheListMovesOneRow) {
   std::vector<std::string> records;
   for (const std::string& source : sources)
     records.push_back(ListedRecordOf(source));
+  const auto click = [&main](gfx::Point at) {
+    return tarvel::test::ClickAtRootPixel(main.x + at.x, main.y + at.y);
+  };
+  const auto key = [](const char* keys) {
+    return RunProgram({"xdotool", "key", "--delay", "40", keys}).exitStatus == 0;
+  };
 
   // A click on the first row, then a mark in its notes, shows the row holds the first dictation.
-  ASSERT_TRUE(
-      tarvel::test::ClickAtRootPixel(main.x + places.firstRow.x, main.y + places.firstRow.y));
-  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(main.x + places.notes.x, main.y + places.notes.y));
+  ASSERT_TRUE(click(places.firstRow));
+  ASSERT_TRUE(click(places.notes));
   ASSERT_TRUE(Type("1"));
   ASSERT_TRUE(RunLoopUntil([&] { return NotesOf(records[0]) == "1"; }, kWaitMs))
       << "the first row holds " << sources[0];
 
-  ASSERT_TRUE(
-      tarvel::test::ClickAtRootPixel(main.x + places.firstRow.x, main.y + places.firstRow.y));
-  ASSERT_EQ(0, RunProgram({"xdotool", "key", "Down"}).exitStatus);
-  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(main.x + places.notes.x, main.y + places.notes.y));
+  ASSERT_TRUE(click(places.firstRow));
+  ASSERT_TRUE(key("Down"));
+  ASSERT_TRUE(click(places.notes));
   ASSERT_TRUE(Type("2"));
   EXPECT_TRUE(RunLoopUntil([&] { return NotesOf(records[1]) == "2" || NotesOf(records[2]) == "2"; },
                            kWaitMs));
   EXPECT_EQ("2", NotesOf(records[1])) << "the second row is selected";
   EXPECT_EQ("", NotesOf(records[2])) << "the third row is not";
   EXPECT_EQ("1", NotesOf(records[0]));
+
+  // End in the list: the last row.
+  ASSERT_TRUE(click(places.firstRow));
+  ASSERT_TRUE(RunLoopUntil([&] { return SelectedRecord() == records[0]; }, kWaitMs));
+  ASSERT_TRUE(key("End"));
+  EXPECT_TRUE(RunLoopUntil([&] { return SelectedRecord() == records[2]; }, kWaitMs))
+      << "End selects the last row; selected: " << SelectedRecord();
+
+  // The second row selected, Jump to Time, Tab to its button and Ctrl+A: the list keeps its one
+  // row.
+  ASSERT_TRUE(click(places.secondRow));
+  ASSERT_TRUE(RunLoopUntil([&] { return SelectedRecord() == records[1]; }, kWaitMs));
+  ASSERT_TRUE(key("ctrl+j"));
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("^Jump to Time$", kWaitMs));
+  ASSERT_TRUE(key("Tab"));
+  ASSERT_TRUE(key("ctrl+a"));
+  ASSERT_TRUE(key("Escape"));
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus(kMainWindow, kWaitMs));
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(main)) << "the main window drawn";
+  tarvel::test::SaveScreenshot("list-after-ctrl-a-in-jump-to-time.png");
+  EXPECT_FALSE(RowShowsSelected(main, places, 0)) << "Ctrl+A in the dialog selected the first row";
+  EXPECT_TRUE(RowShowsSelected(main, places, 1)) << "the selected row";
+  EXPECT_FALSE(RowShowsSelected(main, places, 2)) << "Ctrl+A in the dialog selected the last row";
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "app/mainwindow/chrome/hot_key_index.h"
 #include "app/mainwindow/dialog/dictation_list_view.h"
@@ -13,12 +12,14 @@
 #include "core/settings/hot_key_store.h"
 #include "core/settings/settings_registry.h"
 #include "core/time/date_text.h"
-#include "gui/byid/list_operations.h"
-#include "gui/byid/text_operations.h"
+#include "gui/byid/control_access.h"
 #include "gui/clipboard/clipboard.h"
 #include "gui/hotkeys/hot_key_registration.h"
 #include "gui/keys/key.h"
 #include "gui/keys/key_to_command_map.h"
+#include "gui/listview/list_view.h"
+#include "platform/appkit/application.h"
+#include "platform/appkit/window.h"
 
 namespace {
 
@@ -30,8 +31,26 @@ constexpr int kSpeedStep = 5;
 // Keys of the window, without their modifiers.
 constexpr uint32_t kKeyF7 = 0x62000000;
 constexpr uint32_t kKeyF8 = 0x64000000;
-constexpr uint32_t kKeyDownArrow = 0x7D000000;
-constexpr uint32_t kKeyUpArrow = 0x7E000000;
+
+// While the window itself holds the keyboard (no control has it, as after a click on an empty part
+// of the window), the list's own keys (the arrows, Page Up, Page Down, Home and End, with or
+// without Shift) move the list's selection as they do when the list has the keyboard. True when
+// the key moved it.
+bool MovesTheList(MainDialog& dialog, const LKey& key) {
+  appkit::Window* native = dialog.window.get();
+  if (!native || appkit::Application::Shared().KeyWindow() != native)
+    return false;
+  const appkit::Responder* first = native->FirstResponder();
+  if ((first && first != native) || (key.code & kKeyModifierMask & ~kKeyShiftBit) != 0 ||
+      (key.code & kKeyCharacterMask) != 0)
+    return false;
+  LCocoaListViewImpl* list = GetListViewOfControl(&dialog, kDictationListId);
+  if (!list || list->IsHiddenOrHasHiddenAncestor())
+    return false;
+  const auto virtualKey =
+      static_cast<uint16_t>((key.code & kKeyVirtualKeyMask) >> kKeyVirtualKeyShift);
+  return list->MoveSelectionForKey(virtualKey, (key.code & kKeyShiftBit) != 0);
+}
 
 // The speed a step up or down from `percent` lands on: the next whole multiple of the step (176
 // goes to 180 up and 175 down), as the speed slider's arrow keys step.
@@ -227,6 +246,8 @@ bool MainDialog::OnKeyDown(const LKey& key) {
     return true;
   if (key.code == kKeyDelete)
     return false;
+  if (MovesTheList(*this, key))
+    return true;
   // The key map is the installed default key table.
   size_t count = 0;
   const LKeyToCommandMap* keys = KeyMap(&count);
@@ -247,26 +268,8 @@ bool MainDialog::OnKeyUp(const LKey& key) {
     EndWinding();
     return true;
   }
-  const bool up = code == kKeyUpArrow || code == '8';
-  const bool down = code == kKeyDownArrow || code == '2';
-  if (!up && !down)
-    return false;
-  // The press already moved the list's selection (the list's own keys); a release moves it only
-  // where both the list and the notes report the keyboard, so that one press moves one row.
-  if (!ControlHasFocus(this, kDictationListId) || !ControlHasFocus(this, kNotesPaneId))
-    return false;
-  const int rows = ListGetRowCount(this, kDictationListId);
-  if (rows <= 0)
-    return true;
-  const std::vector<int> selected = SelectedDictationRows(this);
-  const int first = selected.empty() ? -1 : selected.front();
-  int row;
-  if (up)
-    row = first <= 0 ? rows - 1 : first - 1;
-  else
-    row = first + 1 >= rows ? 0 : first + 1;
-  ListSelectOnly(this, kDictationListId, row);
-  return true;
+  // The release of an arrow key moves no row: its press moved the list once (MovesTheList).
+  return false;
 }
 
 void MainDialog::AppendShortcutText(uint32_t command,

@@ -14,7 +14,10 @@
 #include "gui/edit/edit_view.h"
 #include "gui/keys/key_to_command_map.h"
 #include "gui/listview/list_view.h"
+#include "platform/appkit/event_injection.h"
+#include "platform/appkit/key_codes.h"
 #include "platform/appkit/window.h"
+#include "platform/runloop/run_loop.h"
 #include "tests/support/recording_dispatch_dialog_for_testing.h"
 
 namespace {
@@ -53,6 +56,13 @@ class MainDialogHotKeysTest : public ::testing::Test {
     StoreHotKeys({{2, kF9}, {32, kF10}, {6, kF7}, {27, kF8}});
   }
   tarvel::test::RecordingDispatchDialog& Dialog() { return *w_.dialog; }
+  // Lists `count` loaded dictations; the dialog's native window.
+  appkit::Window& ListDictations(int count) {
+    for (int i = 1; i <= count; ++i)
+      w_.AddRecord(i, "true");
+    Dialog().RefreshDictationList(-1);
+    return *Dialog().window;
+  }
   Log Take() { return w_.dialog->Take(); }
 
   DispatchDialogFixture w_;
@@ -157,10 +167,7 @@ TEST_F(MainDialogHotKeysTest, ReleasingAWindingKeyEndsTheWinding) {
 // more, wherever the keyboard is: one press, one row.
 TEST_F(MainDialogHotKeysTest, TheReleaseOfAnArrowKeyLeavesTheRowWhereThePressPutIt) {
   auto& d = Dialog();
-  for (int i = 1; i <= 3; ++i)
-    w_.AddRecord(i, "true");
-  d.RefreshDictationList(-1);
-  appkit::Window& native = *d.window;
+  appkit::Window& native = ListDictations(3);
   struct Case {
     const char* keyboard;
     appkit::Responder* holder;
@@ -181,6 +188,53 @@ TEST_F(MainDialogHotKeysTest, TheReleaseOfAnArrowKeyLeavesTheRowWhereThePressPut
             << c.keyboard << " " << key << " " << selected;
       }
     }
+  }
+}
+
+// With no control holding the keyboard (the window itself has it, as after a click on a bare part
+// of the window), the list's keys move the list's selection once per press, Shift extending it;
+// with the notes holding the keyboard they stay the notes' keys.
+TEST_F(MainDialogHotKeysTest, TheListKeysMoveTheListWhileNoControlHoldsTheKeyboard) {
+  auto& d = Dialog();
+  appkit::Window& native = ListDictations(5);
+  native.MakeKeyAndOrderFront();
+  const auto press = [&native](uint16_t key, uint64_t flags) {
+    appkit::PostKeyDown(&native, key, flags);
+    appkit::PostKeyUp(&native, key, flags);
+    runloop::Main().RunUntilIdle();
+  };
+  struct Case {
+    uint16_t key;
+    uint64_t flags;
+    std::vector<int> selected;
+  };
+  const uint64_t shift = appkit::kShiftModifier;
+  // Page Up and Page Down move at least a row and stop at the ends.
+  const Case cases[] = {
+      {appkit::kKeyEnd, 0, {4}},
+      {appkit::kKeyHome, 0, {0}},
+      {appkit::kKeyDownArrow, 0, {1}},
+      {appkit::kKeyUpArrow, 0, {0}},
+      {appkit::kKeyEnd, 0, {4}},
+      {appkit::kKeyUpArrow, 0, {3}},
+      {appkit::kKeyPageDown, 0, {4}},
+      {appkit::kKeyHome, 0, {0}},
+      {appkit::kKeyDownArrow, 0, {1}},
+      {appkit::kKeyPageUp, 0, {0}},
+      {appkit::kKeyEnd, shift, {0, 1, 2, 3, 4}},
+  };
+  ListSelectOnly(&d, kDictationListId, 2);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(native.MakeFirstResponder(&native));
+    press(c.key, c.flags);
+    EXPECT_EQ(c.selected, SelectedDictationRows(&d)) << c.key << " " << c.flags;
+  }
+
+  ListSelectOnly(&d, kDictationListId, 2);
+  ASSERT_TRUE(native.MakeFirstResponder(GetEditViewOfControl(&d, kNotesPaneId)));
+  for (uint16_t key : {appkit::kKeyEnd, appkit::kKeyHome, appkit::kKeyDownArrow}) {
+    press(key, 0);
+    EXPECT_EQ(std::vector<int>{2}, SelectedDictationRows(&d)) << key;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/appkit/application.h"
 #include "platform/appkit/button.h"
@@ -19,12 +20,11 @@
 namespace appkit {
 namespace {
 
-// The panel's measures, in points.
+// The panel's measures, in points. The panel is kAlertWidth wide unless its buttons need more.
 constexpr double kAlertWidth = 420;
 constexpr double kMargin = 20;
 constexpr double kIconSize = 64;
 constexpr double kTextX = kMargin + kIconSize + kMargin;
-constexpr double kTextWidth = kAlertWidth - kTextX - kMargin;
 constexpr double kTextGap = 8;
 constexpr double kButtonGap = 12;
 constexpr double kMinButtonWidth = 82;
@@ -179,34 +179,44 @@ void Alert::Layout() {
   panel_->SetStyleMask(kWindowStyleTitled | (onlyTells ? kWindowStyleClosable : 0));
   icon_->SetImage(MakeIcon(style_));
 
+  // The buttons stand in one row between the margins: a box too narrow for them widens.
+  std::vector<double> buttonWidths;
+  double rowWidth = 2 * kMargin - kButtonGap;
+  for (const auto& button : buttons_) {
+    buttonWidths.push_back(std::max(kMinButtonWidth, button->IntrinsicContentSize().width));
+    rowWidth += buttonWidths.back() + kButtonGap;
+  }
+  const double width = std::ceil(std::max(kAlertWidth, rowWidth));
+  const double textWidth = width - kTextX - kMargin;
+
   double y = kMargin;
-  const double headingHeight = TextHeight(messageText_, *heading_->GetFont(), kTextWidth);
+  const double headingHeight = TextHeight(messageText_, *heading_->GetFont(), textWidth);
   heading_->SetStringValue(messageText_);
-  heading_->SetFrame(gfx::Rect(kTextX, y, kTextWidth, headingHeight));
+  heading_->SetFrame(gfx::Rect(kTextX, y, textWidth, headingHeight));
   if (headingHeight > 0)
     y += headingHeight + kTextGap;
-  const double textHeight = TextHeight(informativeText_, *informative_->GetFont(), kTextWidth);
+  const double textHeight = TextHeight(informativeText_, *informative_->GetFont(), textWidth);
   informative_->SetStringValue(informativeText_);
-  informative_->SetFrame(gfx::Rect(kTextX, y, kTextWidth, textHeight));
+  informative_->SetFrame(gfx::Rect(kTextX, y, textWidth, textHeight));
   if (textHeight > 0)
     y += textHeight + kTextGap;
   suppression_->SetHidden(!showsSuppression_);
   if (showsSuppression_) {
     const gfx::Size size = suppression_->IntrinsicContentSize();
-    suppression_->SetFrame(gfx::Rect(kTextX, y + 4, std::min(size.width, kTextWidth), size.height));
+    suppression_->SetFrame(gfx::Rect(kTextX, y + 4, std::min(size.width, textWidth), size.height));
     y += 4 + size.height;
   }
 
   // The first button at the right, each further one to the left of the one before.
   const double rowY = std::max(y, kMargin + kIconSize) + kMargin;
-  double right = kAlertWidth - kMargin;
-  for (const auto& button : buttons_) {
-    const double width = std::max(kMinButtonWidth, button->IntrinsicContentSize().width);
-    button->SetFrame(gfx::Rect(right - width, rowY, width, kPushButtonHeight));
-    right -= width + kButtonGap;
+  double right = width - kMargin;
+  for (size_t i = 0; i < buttons_.size(); ++i) {
+    buttons_[i]->SetFrame(
+        gfx::Rect(right - buttonWidths[i], rowY, buttonWidths[i], kPushButtonHeight));
+    right -= buttonWidths[i] + kButtonGap;
   }
   const double height = rowY + kPushButtonHeight + kMargin;
-  panel_->SetContentSize(gfx::Size{kAlertWidth, height});
+  panel_->SetContentSize(gfx::Size{width, height});
 }
 
 void Alert::Place() {

@@ -189,6 +189,50 @@ TEST(AlertTest, EscapeAndTheCloseBoxAnswerABoxThatOnlyTells) {
   }
 }
 
+// A box shows its buttons whole, in one row within its margins: a box whose buttons need more
+// than its usual width widens to them (its texts wrap in the wider box), and a box of short
+// buttons keeps its usual width.
+TEST(AlertTest, ABoxWidensToShowItsButtonsWhole) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> buttons;
+    bool widens;
+  };
+  const Case cases[] = {
+      {"short buttons", {"Save", "Cancel", "Discard"}, false},
+      {"the no-extension box",
+       {"Repeat Selection", "Cancel", "Proceed Without An Extension"},
+       true},
+      {"one long button",
+       {"Proceed Without An Extension And Without Any Further Questions, As Asked Before"},
+       true},
+  };
+  constexpr double kUsualWidth = 420;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Alert alert;
+    alert.SetMessageText("Selection Has No File Extension");
+    alert.SetInformativeText(
+        "You provided a file without an extension. Would you like to repeat the selection so you "
+        "could add one?");
+    for (const std::string& title : c.buttons)
+      alert.AddButton(title);
+    alert.Layout();
+    const double width = alert.GetWindow()->ContentView()->Frame().Width();
+    EXPECT_EQ(c.widens, width > kUsualWidth) << width;
+    EXPECT_GE(width, kUsualWidth);
+    double left = width;
+    for (const auto& button : alert.Buttons()) {
+      const gfx::Rect frame = button->Frame();
+      SCOPED_TRACE(button->Title());
+      EXPECT_GE(frame.Width(), button->IntrinsicContentSize().width) << "its title is cut";
+      EXPECT_LE(frame.MaxX(), left);
+      left = frame.X();
+    }
+    EXPECT_GE(left, 20) << "the last button passes the box's left margin";
+  }
+}
+
 TEST(FilePanelTest, SavePanelRecordsItsTextsAndAsksAgainWhenThePathIsRefused) {
   ScriptedAnswers& script = ScriptedAnswers::Get();
   script.Clear();

@@ -52,6 +52,7 @@ class FilePanelView : public View {
   FileListView& List() const { return *list_; }
   PopUpButton& FolderPopUp() const { return *folders_; }
   Button& DefaultButton() const { return *ok_; }
+  Button& CancelButton() const { return *cancel_; }
   // Null for an open panel.
   TextField* NameField() const { return name_.get(); }
   // The field a path is typed into: the location field of an open panel, the name field of a save

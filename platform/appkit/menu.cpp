@@ -41,7 +41,7 @@ void Menu::InsertItem(std::shared_ptr<MenuItem> item, int index) {
     item->menu_->RemoveItem(item.get());
   index = std::clamp(index, 0, NumberOfItems());
   item->menu_ = this;
-  if (item->submenu_)
+  if (item->submenu_ && !item->submenuShownOnly_)
     item->submenu_->supermenu_ = this;
   items_.insert(items_.begin() + index, std::move(item));
 }

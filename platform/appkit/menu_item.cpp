@@ -73,11 +73,19 @@ void MenuItem::Perform() {
 
 void MenuItem::SetSubmenu(std::shared_ptr<Menu> submenu) {
   APPKIT_CHECK_MAIN_THREAD();
-  if (submenu_)
+  if (submenu_ && !submenuShownOnly_)
     submenu_->supermenu_ = nullptr;
   submenu_ = std::move(submenu);
+  submenuShownOnly_ = false;
   if (submenu_)
     submenu_->supermenu_ = menu_;
+}
+
+void MenuItem::ShowSubmenuOf(const MenuItem& owner) {
+  APPKIT_CHECK_MAIN_THREAD();
+  SetSubmenu(nullptr);
+  submenu_ = owner.submenu_;
+  submenuShownOnly_ = submenu_ != nullptr;
 }
 
 void MenuItem::SetTitle(std::string title) {

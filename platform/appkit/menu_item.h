@@ -82,6 +82,10 @@ class MenuItem : public AssociatedObjects, public std::enable_shared_from_this<M
   const std::shared_ptr<Menu>& SubmenuPtr() const { return submenu_; }
   // Gives the item a submenu (taking it from an item that held it before).
   void SetSubmenu(std::shared_ptr<Menu> submenu);
+  // Shows another item's submenu here too, leaving it where it belongs: its supermenu stays, so
+  // that its items still reach what their own menu tree reaches (the menu bar's overflow menu
+  // shows the bar's own menus this way).
+  void ShowSubmenuOf(const MenuItem& owner);
   bool HasSubmenu() const { return submenu_ != nullptr; }
   // The menu the item is in.
   Menu* GetMenu() const { return menu_; }
@@ -109,6 +113,7 @@ class MenuItem : public AssociatedObjects, public std::enable_shared_from_this<M
   std::shared_ptr<const gfx::Image> onImage_;
   std::shared_ptr<const gfx::Image> offImage_;
   std::shared_ptr<Menu> submenu_;
+  bool submenuShownOnly_ = false;  // ShowSubmenuOf: the submenu's supermenu is another menu
   Menu* menu_ = nullptr;
   std::optional<gfx::Font> titleFont_;
   double titleBaselineOffset_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/appkit/save_panel.h"
 
 #include "platform/appkit/application.h"
+#include "platform/appkit/button.h"
 #include "platform/appkit/file_panel_view.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/presenter.h"
@@ -20,6 +21,16 @@ SavePanel::SavePanel()
             kWindowStyleTitled | kWindowStyleResizable) {
   SetLevel(kModalPanelWindowLevel);
   SetHidesOnDeactivate(false);
+  SetDelegate(this);
+}
+
+SavePanel::~SavePanel() {
+  SetDelegate(nullptr);
+}
+
+void SavePanel::Cancel(Window&) {
+  if (userContent_)
+    userContent_->CancelButton().PerformClick();
 }
 
 void SavePanel::SetAccessoryView(std::shared_ptr<View> view) {

@@ -7,6 +7,7 @@
 
 #include "platform/appkit/panel.h"
 #include "platform/appkit/scripted_answers.h"
+#include "platform/appkit/window_delegate.h"
 
 namespace appkit {
 
@@ -18,11 +19,13 @@ class View;
 // that may refuse a chosen path. RunModal runs the panel modally; a queued answer of
 // ScriptedAnswers answers it (a refused path takes the next answer, as a user would choose
 // again); without one, on a window system the user chooses in the panel's own content
-// (FilePanelView), headless it is cancelled. Every run is recorded with the scripted answers.
-// Main thread.
-class SavePanel : public Panel {
+// (FilePanelView), headless it is cancelled. The panel is its own window delegate: the window
+// manager's close and "Close Window" (Ctrl+W) cancel it as its Cancel button does. Every run is
+// recorded with the scripted answers. Main thread.
+class SavePanel : public Panel, private WindowDelegate {
  public:
   SavePanel();
+  ~SavePanel() override;
   const char* ClassName() const override { return "SavePanel"; }
 
   const std::string& Message() const { return message_; }
@@ -68,6 +71,8 @@ class SavePanel : public Panel {
   std::vector<std::string> paths_;
 
  private:
+  void Cancel(Window&) override;
+
   std::string message_;
   std::string prompt_;
   std::string directory_;

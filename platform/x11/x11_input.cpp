@@ -192,10 +192,10 @@ void X11Input::HandleButton(X11Window& window, const XButtonEvent& event) {
           X11MenuBar::HitTest(model, gfx::Point{event.x / scale, (event.y - barTop) / scale});
       // A title of the strip then opens its menu as usual, once the tracking has ended; the title
       // of the menu that was open only closes it.
-      const bool sameMenu = tracker && item >= 0 && X11MenuBar::IsMenuOf(*tracker, item);
+      const bool sameMenu = tracker && item != -1 && X11MenuBar::IsMenuOf(*tracker, item);
       if (tracker)
         tracker->Cancel();
-      if (item >= 0 && !sameMenu)
+      if (item != -1 && !sameMenu)
         X11MenuBar::OpenItem(model, item);
       return;
     }

@@ -1,7 +1,11 @@
 #include "platform/x11/x11_menu_bar.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/appkit/application.h"
 #include "platform/appkit/menu.h"
@@ -21,14 +25,29 @@ constexpr double kFirstItemLeftPt = 8;
 constexpr double kItemPaddingPt = 9;
 constexpr double kFontSizePt = 13;
 
+// The "»" button that stands for the titles the strip has no room for.
+constexpr char kOverflowTitle[] = "\u00BB";
+
 struct Cell {
   int index;
   gfx::Rect rect;
-  int mnemonic;  // the byte index of the title's mnemonic letter; -1 for none
+  int mnemonic;       // the byte index of the title's mnemonic letter; -1 for none
+  bool shown = true;  // false: the title gave way to the "»" button
+};
+
+// The strip's titles left to right, and the "»" button when some of them gave way to it.
+struct Strip {
+  std::vector<Cell> cells;
+  std::optional<gfx::Rect> overflow;
 };
 
 bool IsShownTitle(const MenuItem& item) {
   return !item.IsHidden() && item.HasSubmenu() && !item.Title().empty();
+}
+
+double CellWidth(const std::string& title) {
+  return std::ceil(gfx::TextLayout(title, gfx::Font::SystemFont(kFontSizePt)).Measure().width) +
+         2 * kItemPaddingPt;
 }
 
 char LowerAscii(char c) {
@@ -61,26 +80,38 @@ void AssignMnemonics(const Menu& menu, std::vector<Cell>* cells) {
   }
 }
 
-// The cells of the titles shown, left to right.
-std::vector<Cell> Cells(const Window& window) {
-  std::vector<Cell> cells;
+// Every title's cell, left to right. When the window is too narrow for them all, the titles that
+// would reach past the "»" button at the strip's right end give way to it.
+Strip LayOut(const Window& window) {
+  Strip strip;
   const Menu* menu = Application::Shared().MainMenu();
   if (!menu || X11MenuBar::HeightPt(window) <= 0)
-    return cells;
+    return strip;
   double x = kFirstItemLeftPt;
   for (int i = 0; i < menu->NumberOfItems(); ++i) {
     const MenuItem* item = menu->ItemAtIndex(i);
     if (!IsShownTitle(*item))
       continue;
-    const double width =
-        std::ceil(
-            gfx::TextLayout(item->Title(), gfx::Font::SystemFont(kFontSizePt)).Measure().width) +
-        2 * kItemPaddingPt;
-    cells.push_back(Cell{i, gfx::Rect(x, 0, width, X11MenuBar::kHeightPt), -1});
+    const double width = CellWidth(item->Title());
+    strip.cells.push_back(Cell{i, gfx::Rect(x, 0, width, X11MenuBar::kHeightPt), -1});
     x += width;
   }
-  AssignMnemonics(*menu, &cells);
-  return cells;
+  AssignMnemonics(*menu, &strip.cells);
+  const double stripWidth = window.Frame().Width();
+  if (!strip.cells.empty() && strip.cells.back().rect.MaxX() > stripWidth) {
+    const double width = CellWidth(kOverflowTitle);
+    strip.overflow = gfx::Rect(std::max(0.0, stripWidth - width), 0, width, X11MenuBar::kHeightPt);
+    for (Cell& cell : strip.cells)
+      cell.shown = cell.rect.MaxX() <= strip.overflow->X();
+  }
+  return strip;
+}
+
+// The menu that the "»" button opens: the titles that gave way to it, each showing its own menu
+// (which stays in the main menu, so that its items act as from their title). Kept while it shows.
+std::shared_ptr<Menu>& OverflowMenu() {
+  static std::shared_ptr<Menu> menu;
+  return menu;
 }
 
 // The line under a title's mnemonic letter, from the title's origin.
@@ -117,7 +148,17 @@ gfx::Image X11MenuBar::Draw(const Window& window, double scale) {
   canvas.SetFillColor(GetSystemColor(SystemColor::kSeparator));
   canvas.FillRect(gfx::Rect(0, kHeightPt - 1, widthPt, 1));
   const Menu* menu = Application::Shared().MainMenu();
-  for (const Cell& cell : Cells(window)) {
+  const Strip strip = LayOut(window);
+  if (strip.overflow) {
+    gfx::TextLayout button(kOverflowTitle, gfx::Font::SystemFont(kFontSizePt));
+    canvas.DrawText(
+        button,
+        gfx::Point{strip.overflow->X() + kItemPaddingPt, (kHeightPt - button.Measure().height) / 2},
+        GetSystemColor(SystemColor::kControlText));
+  }
+  for (const Cell& cell : strip.cells) {
+    if (!cell.shown)
+      continue;
     const MenuItem* item = menu->ItemAtIndex(cell.index);
     gfx::TextLayout title(item->Title(), gfx::Font::SystemFont(kFontSizePt));
     const gfx::Size size = title.Measure();
@@ -153,21 +194,27 @@ std::string X11MenuBar::Appearance(const Window& window) {
 }
 
 int X11MenuBar::HitTest(const Window& window, gfx::Point point) {
-  for (const Cell& cell : Cells(window))
-    if (cell.rect.Contains(point))
+  const Strip strip = LayOut(window);
+  if (strip.overflow && strip.overflow->Contains(point))
+    return kOverflowItem;
+  for (const Cell& cell : strip.cells)
+    if (cell.shown && cell.rect.Contains(point))
       return cell.index;
   return -1;
 }
 
 double X11MenuBar::ItemLeft(const Window& window, int index) {
-  for (const Cell& cell : Cells(window))
+  const Strip strip = LayOut(window);
+  if (index == kOverflowItem)
+    return strip.overflow ? strip.overflow->X() : 0;
+  for (const Cell& cell : strip.cells)
     if (cell.index == index)
-      return cell.rect.X();
+      return cell.shown ? cell.rect.X() : strip.overflow->X();
   return 0;
 }
 
 int X11MenuBar::FirstItem(const Window& window) {
-  const std::vector<Cell> cells = Cells(window);
+  const std::vector<Cell> cells = LayOut(window).cells;
   return cells.empty() ? -1 : cells.front().index;
 }
 
@@ -175,7 +222,7 @@ int X11MenuBar::ItemOfMnemonic(const Window& window, char32_t letter) {
   if (letter > 0x7F)
     return -1;
   const Menu* menu = Application::Shared().MainMenu();
-  for (const Cell& cell : Cells(window)) {
+  for (const Cell& cell : LayOut(window).cells) {
     const std::string& title = menu->ItemAtIndex(cell.index)->Title();
     if (cell.mnemonic >= 0 &&
         LowerAscii(title[cell.mnemonic]) == LowerAscii(static_cast<char>(letter)))
@@ -186,16 +233,34 @@ int X11MenuBar::ItemOfMnemonic(const Window& window, char32_t letter) {
 
 void X11MenuBar::OpenItem(Window& window, int index) {
   Menu* main = Application::Shared().MainMenu();
-  MenuItem* item = main ? main->ItemAtIndex(index) : nullptr;
-  if (!item || !item->IsEnabled() || !item->HasSubmenu())
+  std::shared_ptr<Menu> submenu;
+  if (index == kOverflowItem && main) {
+    submenu = Menu::Create();
+    for (const Cell& cell : LayOut(window).cells) {
+      if (cell.shown)
+        continue;
+      const MenuItem& title = *main->ItemAtIndex(cell.index);
+      std::shared_ptr<MenuItem> item = MenuItem::Create(title.Title());
+      item->SetEnabled(title.IsEnabled());
+      item->ShowSubmenuOf(title);
+      submenu->AddItem(item);
+    }
+    OverflowMenu() = submenu;
+  } else if (MenuItem* item = main ? main->ItemAtIndex(index) : nullptr;
+             item && item->IsEnabled()) {
+    submenu = item->SubmenuPtr();
+  }
+  if (!submenu || submenu->NumberOfItems() == 0)
     return;
-  std::shared_ptr<Menu> submenu = item->SubmenuPtr();
   // Below the title: the strip ends where the content begins.
   const gfx::Point topLeft{window.Frame().X() + ItemLeft(window, index),
                            window.ContentRect().MaxY()};
   const int windowNumber = window.WindowNumber();
   runloop::Main().Post([submenu, topLeft, windowNumber, index] {
-    if (submenu->PopUpMenuPositioningItem(nullptr, topLeft, nullptr))
+    const bool chosen = submenu->PopUpMenuPositioningItem(nullptr, topLeft, nullptr);
+    if (OverflowMenu() == submenu)
+      OverflowMenu() = nullptr;
+    if (chosen)
       return;
     const int step = MenuTracker::LastSideStep();
     Window* shown = Application::Shared().WindowWithNumber(windowNumber);
@@ -205,7 +270,7 @@ void X11MenuBar::OpenItem(Window& window, int index) {
 }
 
 int X11MenuBar::NeighbourItem(const Window& window, int index, int step) {
-  const std::vector<Cell> cells = Cells(window);
+  const std::vector<Cell> cells = LayOut(window).cells;
   const Menu* menu = Application::Shared().MainMenu();
   const int count = static_cast<int>(cells.size());
   if (count == 0)
@@ -223,6 +288,8 @@ int X11MenuBar::NeighbourItem(const Window& window, int index, int step) {
 }
 
 bool X11MenuBar::IsMenuOf(const MenuTracker& tracker, int index) {
+  if (index == kOverflowItem)
+    return OverflowMenu() && tracker.ShowsAtTop(*OverflowMenu());
   Menu* main = Application::Shared().MainMenu();
   MenuItem* item = main ? main->ItemAtIndex(index) : nullptr;
   Menu* submenu = item ? item->GetSubmenu() : nullptr;

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "gui/commands/command_ids.h"
+#include "gui/keys/key.h"
+#include "gui/keys/key_to_command_map.h"
+#include "gui/menus/menu_holder.h"
 #include "gui/panels/file_panels.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/button.h"
@@ -15,6 +20,7 @@
 #include "platform/appkit/scripted_answers.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/x11/x11_presenter.h"
+#include "tests/support/recording_window_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
 
@@ -22,6 +28,8 @@ namespace {
 
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
+
+constexpr int kPanelCloseWaitMs = 30000;  // a sanitizer build on a busy machine
 
 // A folder with a sound, a text file, a hidden file and a sub-folder holding another sound.
 std::string MakePanelFolder() {
@@ -169,6 +177,108 @@ TEST(X11FilePanelsTest, CancelAndEscapeReturnTheCancelResponse) {
     EXPECT_EQ(appkit::kModalResponseCancel, panel.RunModal());
     EXPECT_TRUE(panel.Path().empty());
   }
+}
+
+// Every kind of file panel (a save panel, an open panel, a folder chooser) is cancelled by the
+// window manager's close (WM_DELETE_WINDOW, as a window manager sends it for its close button and
+// its Alt+F4) and by Ctrl+W ("Close Window" of the main window's menu), as by its Cancel button;
+// the main window stays and is not closed.
+TEST(X11FilePanelsTest, TheWindowManagersCloseAndCtrlWCancelEveryPanel) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
+  const double s = presenter.Screens().Scale();
+  tarvel::test::RecordingWindow window;
+  window.CreateNativeWindow(static_cast<int>(420 * s), static_cast<int>(240 * s),
+                            appkit::kWindowStyleTitled | appkit::kWindowStyleClosable, false,
+                            nullptr);
+  window.SetTitle("Owner");
+  LMenu main;
+  main.Create(&window, "");
+  appkit::Application::Shared().SetMainMenu(main.menu);
+  appkit::Application::Shared().SetMenuBarWindow(window.window.get());
+  const LKeyToCommandMap keys[] = {{{'W' | kKeyCommandBit}, kCommandClose}};
+  const LMenuTableRow rows[] = {
+      {-1, "File", 0}, {static_cast<int32_t>(kCommandClose), "Close", 0}, {-1, nullptr, 0}};
+  main.BuildFromTable(&window, rows, std::size(rows), keys, std::size(keys));
+  ASSERT_TRUE(window.ShowAsChild(nullptr, 2, true));
+  ASSERT_TRUE(RunLoopUntil([&] { return presenter.HoldsFocus(); }));
+
+  const std::string folder = MakePanelFolder();
+  struct Way {
+    const char* name;
+    std::function<void(appkit::Window&)> close;
+  };
+  const Way ways[] = {
+      {"the window manager's close",
+       [&](appkit::Window& panel) {
+         const ::Window xid = presenter.XWindowOf(panel);
+         ASSERT_NE(0u, xid);
+         ASSERT_TRUE(tarvel::test::SendWindowManagerClose(xid));
+       }},
+      {"Ctrl+W",
+       [](appkit::Window&) {
+         ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+w"}).exitStatus);
+       }},
+  };
+  struct Kind {
+    const char* name;
+    std::function<bool()> run;  // true when a path was chosen
+  };
+  appkit::View* owner = window.GetView();
+  const Kind kinds[] = {
+      {"a save panel",
+       [&] {
+         char path[kPathSize] = "Untitled.wav";
+         char start[kPathSize] = {};
+         folder.copy(start, folder.size());
+         return SaveFilePanel(owner, path, "Save Recording", start, nullptr, "wav", nullptr);
+       }},
+      {"an open panel",
+       [&] {
+         std::vector<std::string> paths;
+         char start[kPathSize] = {};
+         folder.copy(start, folder.size());
+         return OpenFilePanel(owner, paths, "Load Dictation File(s)", start, nullptr, nullptr,
+                              nullptr, nullptr);
+       }},
+      {"a folder chooser",
+       [&] {
+         char chosen[kPathSize] = {};
+         folder.copy(chosen, folder.size());
+         return ChooseFolderPanel(owner, chosen, "Source Folder", true, nullptr, nullptr);
+       }},
+  };
+  for (const Kind& kind : kinds) {
+    for (const Way& way : ways) {
+      SCOPED_TRACE(std::string(kind.name) + " closed by " + way.name);
+      bool closed = false, stayed = false;
+      appkit::Window* shown = nullptr;
+      runloop::TimerId limit = 0;
+      WhilePanelShown([&](appkit::FilePanelView* view) {
+        shown = view->GetWindow();
+        way.close(*shown);
+        closed = true;
+        // A panel that the close leaves open is ended here, so that the next case runs.
+        limit = runloop::Main().AddTimer(kPanelCloseWaitMs, [&](runloop::TimerId) {
+          appkit::Application& app = appkit::Application::Shared();
+          stayed = app.ModalWindow() == shown;
+          if (stayed)
+            app.StopModalWithCode(appkit::kModalResponseCancel);
+        });
+      });
+      EXPECT_FALSE(kind.run()) << "the panel chose a path";
+      runloop::Main().RemoveTimer(limit);
+      EXPECT_TRUE(closed) << "the panel ended before it was closed";
+      EXPECT_FALSE(stayed) << "the panel was still open " << kPanelCloseWaitMs
+                           << " ms after it was closed";
+      EXPECT_FALSE(window.window->IsClosed());
+      EXPECT_EQ(0, std::count(window.commands.begin(), window.commands.end(), kCommandClose))
+          << "the main window was closed";
+    }
+  }
+  appkit::Application::Shared().SetMainMenu(nullptr);
+  window.Destroy();
 }
 
 }  // namespace

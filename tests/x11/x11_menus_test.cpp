@@ -30,7 +30,34 @@ using tarvel::test::RecordingWindow;
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
 
-constexpr int kOpenCommand = 20, kClose = 21, kRecentOne = 22, kUndo = 30;
+constexpr int kOpenCommand = 20, kClose = 21, kRecentOne = 22, kUndo = 30, kHelpCommand = 40;
+
+// Makes `window` (`widthPt` by `heightPt`, titled `title`) the window of the menu strip, with
+// `main` as the application's main menu; its commands are recorded only.
+void MakeMenuWindow(RecordingWindow& window,
+                    LMenu& main,
+                    double widthPt,
+                    double heightPt,
+                    const char* title) {
+  const double s = appkit::X11Presenter::Shared()->Screens().Scale();
+  window.onCommand = [](RecordingWindow&, uint32_t) { return true; };
+  window.CreateNativeWindow(static_cast<int>(widthPt * s), static_cast<int>(heightPt * s),
+                            appkit::kWindowStyleTitled | appkit::kWindowStyleClosable, false,
+                            nullptr);
+  window.SetTitle(title);
+  main.Create(&window, "");
+  appkit::Application::Shared().SetMainMenu(main.menu);
+  appkit::Application::Shared().SetMenuBarWindow(window.window.get());
+}
+
+// Shows the window with the keyboard, drawn on the server, and forgets its commands so far.
+void ShowMenuWindow(RecordingWindow& window) {
+  ASSERT_TRUE(window.ShowAsChild(nullptr, 2, true));
+  ASSERT_TRUE(RunLoopUntil([&] { return !window.window->DisplayedContent().IsEmpty(); }));
+  ASSERT_TRUE(RunLoopUntil([] { return appkit::X11Presenter::Shared()->HoldsFocus(); }));
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the window shown on the server";
+  window.commands.clear();
+}
 
 TEST(X11MenusTest, MenuBarOpensADrawnMenuAndAClickOnAnItemSendsItsCommand) {
   if (!tarvel::test::StartX11BackEnd())
@@ -39,15 +66,8 @@ TEST(X11MenusTest, MenuBarOpensADrawnMenuAndAClickOnAnItemSendsItsCommand) {
   const double s = presenter.Screens().Scale();
 
   RecordingWindow window;
-  window.onCommand = [](RecordingWindow&, uint32_t) { return true; };  // recorded only
-  window.CreateNativeWindow(static_cast<int>(420 * s), static_cast<int>(240 * s),
-                            appkit::kWindowStyleTitled | appkit::kWindowStyleClosable, false,
-                            nullptr);
-  window.SetTitle("Menus");
   LMenu main;
-  main.Create(&window, "");
-  appkit::Application::Shared().SetMainMenu(main.menu);
-  appkit::Application::Shared().SetMenuBarWindow(window.window.get());
+  MakeMenuWindow(window, main, 420, 240, "Menus");
   const LKeyToCommandMap keys[] = {{{'O' | kKeyCommandBit}, kOpenCommand},
                                    {{'W' | kKeyCommandBit | kKeyShiftBit}, kClose}};
   const LMenuTableRow rows[] = {{-1, "&File", 0},       {kOpenCommand, "Open...", 0},
@@ -60,11 +80,7 @@ TEST(X11MenusTest, MenuBarOpensADrawnMenuAndAClickOnAnItemSendsItsCommand) {
   appkit::Menu* file = LCocoaMenuImpl::getSubmenuWithTitle(main.menu.get(), "File");
   LCocoaMenuImpl::checkItem(file, kOpenCommand, true);
 
-  ASSERT_TRUE(window.ShowAsChild(nullptr, 2, true));
-  ASSERT_TRUE(RunLoopUntil([&] { return !window.window->DisplayedContent().IsEmpty(); }));
-  ASSERT_TRUE(RunLoopUntil([&] { return presenter.HoldsFocus(); }));
-  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the window shown on the server";
-  window.commands.clear();
+  ASSERT_NO_FATAL_FAILURE(ShowMenuWindow(window));
 
   appkit::Window& model = *window.window;
   ASSERT_EQ(appkit::Application::Shared().MainWindow(), &model);
@@ -129,6 +145,82 @@ TEST(X11MenusTest, MenuBarOpensADrawnMenuAndAClickOnAnItemSendsItsCommand) {
     EXPECT_EQ((std::vector<int>{drawn.r, drawn.g, drawn.b}),
               shot.At(static_cast<int>(content.X() + p.x), static_cast<int>(barTop + p.y)));
   }
+
+  appkit::Application::Shared().SetMainMenu(nullptr);
+  window.Destroy();
+}
+
+// A window too narrow for its menu strip: the titles that do not fit give way to a "»" button at
+// the strip's end, whose menu holds them, each with its own menu; an item of such a menu, reached
+// by the mouse alone, sends its command to the window as from its own title.
+TEST(X11MenusTest, TitlesTheStripHasNoRoomForOpenFromItsOverflowButton) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
+  const double s = presenter.Screens().Scale();
+
+  RecordingWindow window;
+  LMenu main;
+  MakeMenuWindow(window, main, 150, 160, "Narrow");
+  const LMenuTableRow rows[] = {
+      {-1, "File", 0},     {kOpenCommand, "Open...", 0}, {-1, nullptr, 0},
+      {-1, "Edit", 0},     {kUndo, "Undo", 0},           {-1, nullptr, 0},
+      {-1, "Bookmark", 0}, {kRecentOne, "One", 0},       {-1, nullptr, 0},
+      {-1, "Settings", 0}, {kClose, "Playback...", 0},   {-1, nullptr, 0},
+      {-1, "Help", 0},     {kHelpCommand, "Help", 0},    {-1, nullptr, 0}};
+  main.BuildFromTable(&window, rows, std::size(rows), nullptr, 0);
+  ASSERT_NO_FATAL_FAILURE(ShowMenuWindow(window));
+
+  appkit::Window& model = *window.window;
+  const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(model.ContentRect());
+  const double barTop = content.Y() - appkit::X11MenuBar::kHeightPt * s;
+
+  // The "»" button, drawn at the strip's right end, opens the menu of the titles that gave way;
+  // a click on "Settings" there opens its menu, and a click on its item sends the item's command.
+  std::vector<std::string> overflowTitles;
+  bool clicked = false;
+  tarvel::test::WhenMenuOpens([&](appkit::MenuTracker& tracker) {
+    const gfx::Rect shown =
+        presenter.Screens().RootPixelsFromScreenRect(tracker.Windows()[0]->Frame());
+    const auto& titles = tracker.ViewOfLevel(0)->Layout().Rows();
+    const appkit::MenuLayout::Row* settings = nullptr;
+    for (const appkit::MenuLayout::Row& row : titles) {
+      overflowTitles.push_back(row.item->Title());
+      if (row.item->Title() == "Settings")
+        settings = &row;
+    }
+    if (!settings) {
+      tracker.Cancel();
+      return;
+    }
+    ASSERT_TRUE(ClickAtRootPixel(shown.X() + settings->rect.MidX() * s,
+                                 shown.Y() + settings->rect.MidY() * s));
+    ASSERT_TRUE(RunLoopUntil([&] {
+      return tracker.Windows().size() == 2 && presenter.XWindowOf(*tracker.Windows()[1]) != 0;
+    })) << "a click on \"Settings\" opens no menu";
+    ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the Settings menu drawn";
+    const gfx::Rect sub =
+        presenter.Screens().RootPixelsFromScreenRect(tracker.Windows()[1]->Frame());
+    const gfx::Rect item = tracker.ViewOfLevel(1)->Layout().Rows()[0].rect;
+    EXPECT_EQ("Playback...", tracker.ViewOfLevel(1)->Layout().Rows()[0].item->Title());
+    clicked = ClickAtRootPixel(sub.X() + item.MidX() * s, sub.Y() + item.MidY() * s);
+  });
+  ASSERT_TRUE(ClickAtRootPixel(content.X() + content.Width() - 6 * s, barTop + 11 * s));
+  ASSERT_TRUE(RunLoopUntil([&] {
+    return !overflowTitles.empty() && !appkit::MenuTracker::Current();
+  })) << "the strip's right end opens no menu";
+  EXPECT_EQ((std::vector<std::string>{"Bookmark", "Settings", "Help"}), overflowTitles);
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(window.commands, std::vector<uint32_t>{kClose});
+
+  // The "»" button is drawn at the strip's end.
+  const tarvel::test::Screenshot shot = tarvel::test::TakeScreenshot();
+  bool mark = false;
+  for (int x = static_cast<int>(content.Width() - 22 * s); x < content.Width(); ++x)
+    for (int y = 4; y < appkit::X11MenuBar::kHeightPt * s - 4; ++y)
+      mark =
+          mark || shot.At(static_cast<int>(content.X()) + x, static_cast<int>(barTop) + y)[0] < 128;
+  EXPECT_TRUE(mark) << "no \"»\" drawn at the strip's end";
 
   appkit::Application::Shared().SetMainMenu(nullptr);
   window.Destroy();

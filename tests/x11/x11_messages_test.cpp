@@ -14,6 +14,7 @@
 #include "gui/modal/progress_task_host.h"
 #include "gui/modal/progress_window.h"
 #include "gui/window/window_content_view.h"
+#include "platform/appkit/alert.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/view_tree_query.h"
@@ -119,6 +120,35 @@ TEST(X11MessagesTest, AnUnscriptedMessageBoxWaitsForAClickOrAKey) {
     ASSERT_EQ(0, RunProgram({"xdotool", "key", "Escape"}).exitStatus);
   });
   EXPECT_EQ(2, box());
+}
+
+// The box that asks about a chosen file name without an extension shows its three buttons whole:
+// a click near the left end of its leftmost button, where its title begins, presses that button.
+TEST(X11MessagesTest, ABoxShowsItsLeftmostButtonWhole) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  constexpr int kAnswerWaitMs = 30000;  // a sanitizer build on a busy machine
+  runloop::TimerId limit = 0;
+  WhileModal([&](appkit::Window* alert) {
+    ASSERT_NE(nullptr, alert);
+    appkit::View* proceed =
+        appkit::FindViewWithText(alert->ContentView(), "Proceed Without An Extension");
+    ASSERT_NE(nullptr, proceed);
+    const gfx::Rect frame = proceed->Frame();
+    ClickAt(RootPixel(alert, frame.X() + 8, frame.MidY()));
+    // A click that missed the button leaves the box: it is answered with its Cancel instead.
+    limit = runloop::Main().AddTimer(kAnswerWaitMs, [alert](runloop::TimerId) {
+      if (appkit::Application::Shared().ModalWindow() == alert)
+        appkit::Application::Shared().StopModalWithCode(appkit::kAlertSecondButtonReturn);
+    });
+  });
+  EXPECT_EQ(3, ShowThreeButtonsMessage(
+                   nullptr,
+                   "You provided a file without an extension. Would you like to repeat the "
+                   "selection so you could add one?",
+                   "Selection Has No File Extension", "Repeat Selection",
+                   "Proceed Without An Extension", "Cancel"));
+  runloop::Main().RemoveTimer(limit);
 }
 
 TEST(X11MessagesTest, AChoiceDialogRendersAndAClickOnAChoiceChoosesIt) {

@@ -626,6 +626,21 @@ void SaveScreenshot(const std::string& name) {
                    .exitStatus);
 }
 
+bool SendWindowManagerClose(unsigned long xid) {
+  Display* other = XOpenDisplay(nullptr);
+  if (!other)
+    return false;
+  XEvent message{};
+  message.xclient.type = ClientMessage;
+  message.xclient.window = xid;
+  message.xclient.message_type = XInternAtom(other, "WM_PROTOCOLS", False);
+  message.xclient.format = 32;
+  message.xclient.data.l[0] = static_cast<long>(XInternAtom(other, "WM_DELETE_WINDOW", False));
+  XSendEvent(other, xid, False, NoEventMask, &message);
+  XCloseDisplay(other);
+  return true;
+}
+
 bool ClickAtRootPixel(double x, double y) {
   const std::string column = std::to_string(static_cast<int>(x));
   const std::string row = std::to_string(static_cast<int>(y));

@@ -123,6 +123,10 @@ gfx::Point RootCentreOfViewRect(appkit::Window* window, appkit::View* view, cons
 // Moves the pointer to a root pixel and clicks the left button there (xdotool).
 bool ClickAtRootPixel(double x, double y);
 
+// Sends the X window what a window manager sends for its close button and its Alt+F4
+// (WM_DELETE_WINDOW), from a client of its own; false when the server cannot be reached.
+bool SendWindowManagerClose(unsigned long xid);
+
 // Runs `then` once the next pop-up or pulled-down menu is open and drawn on the server (it looks
 // every 50 ms from now on); `then` ends the menu itself, by a click or a cancel.
 void WhenMenuOpens(std::function<void(appkit::MenuTracker&)> then);

@@ -39,6 +39,8 @@
 #include "gui/byid/list_access.h"
 #include "gui/byid/list_operations.h"
 #include "gui/byid/text_operations.h"
+#include "gui/commands/command_delivery.h"
+#include "gui/commands/command_ids.h"
 #include "gui/edit/edit_view.h"
 #include "gui/listview/list_view.h"
 #include "platform/appkit/application.h"
@@ -66,6 +68,7 @@
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/virtual_capture_for_testing.h"
+#include "tests/x11/x11_preferences_sheet.h"
 #include "tests/x11/x11_test_support.h"
 #include "video/display/video_display_player.h"
 
@@ -603,6 +606,90 @@ TEST_F(X11TypistKeysProgramTest, TheMenusRewindAndFastForwardStepAndKeepThePlace
   EXPECT_TRUE(program.Playing());
   EXPECT_GT(window.position, 28000);
   EXPECT_LT(window.position, 40000);
+}
+
+// In the mini view the window is too narrow for every title of the menu strip: each title either
+// shows on the strip or opens from its "»" button, and a title reached there opens its menu,
+// whose item acts by the mouse alone ("Settings" > "Playback..." opens the settings).
+TEST_F(X11TypistKeysProgramTest, EveryMenuOfTheStripOpensByTheMouseInTheMiniView) {
+  MainDialog& window = *program.window;
+  SettingsRegistry::SetUserString("Settings", "control", "1");
+  window.ApplyViewSettings(false);
+  ASSERT_TRUE(window.miniView);
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the mini view shown on the server";
+  appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
+  const double s = presenter.Screens().Scale();
+  appkit::Window& native = *window.window;
+  const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(native.ContentRect());
+  const double barTop = content.Y() - appkit::X11MenuBar::kHeightPt * s;
+
+  // The titles under the strip, and those of the menu the strip's right end opens.
+  std::vector<std::string> reached;
+  const appkit::Menu& main = *appkit::Application::Shared().MainMenu();
+  for (double x = 0; x < native.Frame().Width(); x += 2) {
+    const int index = appkit::X11MenuBar::HitTest(native, gfx::Point{x, 11});
+    if (index >= 0 && (reached.empty() || reached.back() != main.ItemAtIndex(index)->Title()))
+      reached.push_back(main.ItemAtIndex(index)->Title());
+  }
+  std::vector<std::string> overflow;
+  bool clicked = false;
+  std::string dialogTitle;
+  tarvel::test::WhenMenuOpens([&](appkit::MenuTracker& tracker) {
+    const gfx::Rect shown =
+        presenter.Screens().RootPixelsFromScreenRect(tracker.Windows()[0]->Frame());
+    const appkit::MenuLayout::Row* settings = nullptr;
+    for (const appkit::MenuLayout::Row& row : tracker.ViewOfLevel(0)->Layout().Rows()) {
+      overflow.push_back(row.item->Title());
+      if (row.item->Title() == "Settings")
+        settings = &row;
+    }
+    if (!settings) {
+      tracker.Cancel();
+      return;
+    }
+    ASSERT_TRUE(tarvel::test::ClickAtRootPixel(shown.X() + settings->rect.MidX() * s,
+                                               shown.Y() + settings->rect.MidY() * s));
+    ASSERT_TRUE(RunLoopUntil(
+        [&] {
+          return tracker.Windows().size() == 2 && presenter.XWindowOf(*tracker.Windows()[1]) != 0;
+        },
+        kTypistWaitMs))
+        << "a click on \"Settings\" opens no menu";
+    ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the Settings menu drawn";
+    const gfx::Rect sub =
+        presenter.Screens().RootPixelsFromScreenRect(tracker.Windows()[1]->Frame());
+    for (const appkit::MenuLayout::Row& row : tracker.ViewOfLevel(1)->Layout().Rows()) {
+      if (row.item && row.item->Title() == "Playback...") {
+        tarvel::test::WhenPreferencesShown(
+            [&](LPropertySheet* sheet) {
+              dialogTitle = sheet ? sheet->window->Title() : "(none)";
+              if (sheet)
+                SendCommandToWindow(sheet, kCommandCancel);
+            },
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kTypistWaitMs));
+        clicked = tarvel::test::ClickAtRootPixel(sub.X() + row.rect.MidX() * s,
+                                                 sub.Y() + row.rect.MidY() * s);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no \"Playback...\" in the Settings menu";
+    tracker.Cancel();
+  });
+  ASSERT_TRUE(
+      tarvel::test::ClickAtRootPixel(content.X() + content.Width() - 6 * s, barTop + 11 * s));
+  ASSERT_TRUE(RunLoopUntil([&] { return !dialogTitle.empty() || (!overflow.empty() && !clicked); },
+                           kTypistWaitMs))
+      << "the strip's right end opened no menu, or its item opened no settings";
+  EXPECT_EQ("Tarvel Settings", dialogTitle);
+  for (const char* title : {"Settings", "Tools", "Window", "Help"})
+    EXPECT_NE(overflow.end(), std::find(overflow.begin(), overflow.end(), title))
+        << title << " is not in the \"»\" menu";
+  reached.insert(reached.end(), overflow.begin(), overflow.end());
+  std::vector<std::string> titles;
+  for (const auto& item : main.Items())
+    if (item->HasSubmenu() && !item->IsHidden() && !item->Title().empty())
+      titles.push_back(item->Title());
+  EXPECT_EQ(titles, reached) << "every title once, on the strip or in its \"»\" menu";
 }
 
 // The ink rows of a glyph drawn on a button: the rows of the shot's middle half (clear of the

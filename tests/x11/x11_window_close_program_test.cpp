@@ -1,7 +1,8 @@
 // The built program's windows close by Ctrl+W and by the window manager's close (openbox's
-// Alt+F4, which sends WM_DELETE_WINDOW) as by their own Cancel button or close box: the window
-// typed in goes, and the main window stays shown with the keyboard. The program runs on a
-// four-channel dictation, so that its Channels window shows beside the main window.
+// Alt+F4, which sends WM_DELETE_WINDOW) as by their own Cancel button or close box, the file
+// panels too: the window typed in goes, and the main window stays shown with the keyboard. The
+// program runs on a four-channel dictation, so that its Channels window shows beside the main
+// window.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -48,6 +49,7 @@ const ProgramWindow kWindows[] = {
     {"^Find A Dictation$", "ctrl+f"},
     {"^Dispatch$", "ctrl+d"},
     {"^Forward Dictation\\(s\\)$", "ctrl+shift+f"},
+    {"^Load Dictation File\\(s\\)$", "ctrl+l"},
 };
 
 class X11WindowCloseProgramTest : public ::testing::TestWithParam<bool> {

@@ -231,24 +231,13 @@ TEST_F(X11WindowTest, WindowManagerCloseRequestAsksTheModelAndMovesFollowTheMode
   EXPECT_EQ((gfx::Size{320, 200 - kTitleBarHeight}), window_->ContentView()->Frame().size);
 
   // What a window manager sends for its close button, from another client.
-  Display* other = XOpenDisplay(nullptr);
-  ASSERT_NE(nullptr, other);
-  XEvent message{};
-  message.xclient.type = ClientMessage;
-  message.xclient.window = xid;
-  message.xclient.message_type = XInternAtom(other, "WM_PROTOCOLS", False);
-  message.xclient.format = 32;
-  message.xclient.data.l[0] = static_cast<long>(XInternAtom(other, "WM_DELETE_WINDOW", False));
-  XSendEvent(other, xid, False, NoEventMask, &message);
-  XFlush(other);
+  ASSERT_TRUE(tarvel::test::SendWindowManagerClose(xid));
   EXPECT_TRUE(RunLoopUntil([&] { return delegate.asked == 1; }));
   EXPECT_FALSE(window_->IsClosed());
-  XSendEvent(other, xid, False, NoEventMask, &message);
-  XFlush(other);
+  ASSERT_TRUE(tarvel::test::SendWindowManagerClose(xid));
   EXPECT_TRUE(RunLoopUntil([&] { return window_->IsClosed(); }));
   // The closed window's X window is gone from the server.
   EXPECT_TRUE(RunLoopUntil([&] { return Presenter().XWindowOf(*window_) == 0; }));
-  XCloseDisplay(other);
 }
 
 // Without a window manager, focus that another client takes (here to the root window) leaves the

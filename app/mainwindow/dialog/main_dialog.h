@@ -302,7 +302,8 @@ class MainDialog : public LMainWindow,
   void JumpToBookmark();
 
   // Command 1038 (main_dialog_recover.cpp): stops playing, runs the recover window without the
-  // system-wide hot keys and reloads the list (no row selected) when a dictation came back.
+  // system-wide hot keys; the dictations it brings back arrive in the list as arrivals do, and the
+  // keyboard goes back to where it was.
   virtual void RecoverOldDictations();
   // --- Command dispatch (main_dialog_commands.cpp; the sliders in main_dialog_sliders.cpp, the
   // view commands in main_dialog_view_commands.cpp).

@@ -41,11 +41,23 @@ void LModalHelperDialog::PlaceNearParent(int x, int y) {
 
 bool LModalHelperDialog::DoModal(LWindow* parent, int centreMode) {
   APPKIT_CHECK_MAIN_THREAD();
-  ShowAsChild(parent, centreMode, true);
+  // Without the keyboard the window is set up and made the parent's child hidden, then ordered
+  // front: showing it the usual way would make it key.
+  ShowAsChild(parent, centreMode, !showsWithoutKeyboard_);
+  if (showsWithoutKeyboard_ && window)
+    window->OrderFront();
   InstallObservers();
   if (parent && !autoCloseOnFocusLost_)
     ObserveParent(parent);
   return false;
+}
+
+void LModalHelperDialog::ShowBesideOwner() {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (!showsWithoutKeyboard_)
+    ShowWindow(true);
+  else if (window)
+    window->OrderFront();
 }
 
 void LModalHelperDialog::ObserveParent(LWindow* parent) {

@@ -23,6 +23,12 @@ class LModalHelperDialog : public LWindow {
   void SetFloatingPanel();
   // Puts the dialog's top-left corner at the point (pixels) of its owner's client area.
   void PlaceNearParent(int x, int y);
+  // A tool window that the program shows by itself beside the window the typist works in: it
+  // shows (DoModal, ShowBesideOwner) without taking the keyboard, which stays where it is until the
+  // typist clicks the dialog or moves to it. Off by default: showing makes the dialog key.
+  void SetShowsWithoutKeyboard(bool withoutKeyboard) { showsWithoutKeyboard_ = withoutKeyboard; }
+  // Shows a live dialog again, front, with or without the keyboard as set above.
+  void ShowBesideOwner();
 
   // Shows the dialog modelessly over the parent and installs its observers; false.
   bool DoModal(LWindow* parent, int centreMode) override;
@@ -36,5 +42,6 @@ class LModalHelperDialog : public LWindow {
   void ObserveParent(LWindow* parent);
 
   bool autoCloseOnFocusLost_ = false;
+  bool showsWithoutKeyboard_ = false;
   std::vector<appkit::ObserverId> observers_;
 };

@@ -229,6 +229,22 @@ void X11Window::SetTransientFor() {
     XDeleteProperty(display, xid_, XA_WM_TRANSIENT_FOR);
 }
 
+void X11Window::SetUserTimeForMap() {
+  if (overrideRedirect_)
+    return;  // no window manager sees it
+  X11Connection& c = presenter_.Connection();
+  const Atom userTime = c.GetAtom("_NET_WM_USER_TIME");
+  if (model_.IsKeyWindow()) {
+    XDeleteProperty(c.XDisplay(), xid_, userTime);
+    return;
+  }
+  // A tool window shown beside the window the typist types in: a window manager focuses a new
+  // window, unless its user time is 0. Input hint stays True, so a click still focuses it.
+  long never = 0;
+  XChangeProperty(c.XDisplay(), xid_, userTime, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&never), 1);
+}
+
 void X11Window::SyncStates() {
   std::vector<std::string> states;
   if (model_.IsInFullScreen())
@@ -314,6 +330,7 @@ void X11Window::Sync() {
 
   const bool wm = presenter_.Connection().HasWindowManager();
   if (wantMapped && !mapRequested_) {
+    SetUserTimeForMap();
     XMapWindow(display, xid_);
     mapRequested_ = true;
     iconifyRequested_ = false;

@@ -22,14 +22,14 @@ class X11SharedImage;
 // model's drawn content below. It carries the properties a
 // window manager reads (class, names, protocols, _MOTIF_WM_HINTS without decorations, size
 // hints, type, WM_TRANSIENT_FOR for child windows, _NET_WM_STATE for full screen, maximised,
-// minimised, above and modal); windows at the pop-up menu level are override-redirect (and mapped
-// again when another client unmaps one the model shows); a window
-// that is not opaque is made on a visual with alpha when there is one (transparent while a
-// compositing manager runs, on the window background otherwise), and one that ignores mouse events
-// gets an empty input shape. Sync() brings the
-// X side in line with the model; HandleEvent() takes what the server reports about the window
-// (expose, configure, map, close requests, minimising by the window manager) back to the model.
-// Owned by the presenter, one per model window that was ever shown; main thread.
+// minimised, above and modal, _NET_WM_USER_TIME 0 for a window mapped without the keyboard);
+// windows at the pop-up menu level are override-redirect (and mapped again when another client
+// unmaps one the model shows); a window that is not opaque is made on a visual with alpha when
+// there is one (transparent while a compositing manager runs, on the window background otherwise),
+// and one that ignores mouse events gets an empty input shape. Sync() brings the X side in line
+// with the model; HandleEvent() takes what the server reports about the window (expose, configure,
+// map, close requests, minimising by the window manager) back to the model. Owned by the presenter,
+// one per model window that was ever shown; main thread.
 class X11Window {
  public:
   X11Window(X11Presenter& presenter, Window& model);
@@ -85,6 +85,9 @@ class X11Window {
   void SetTitle();
   void SetSizeHints();
   void SetTransientFor();
+  // Before a map: a window that shows without being the key window asks the window manager not
+  // to give it the keyboard (_NET_WM_USER_TIME 0); a key window leaves the choice to it.
+  void SetUserTimeForMap();
   void SyncStates();
   void ExternalConfigure(const gfx::Rect& rootPixels);
   void ReadWmState();

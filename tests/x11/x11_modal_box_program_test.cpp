@@ -3,13 +3,14 @@
 // on one of those brings the box back on top with the keyboard, Ctrl+Q quits through a box that
 // only tells but not through a dialog beneath it, a box that only tells closes by Escape and by
 // its close box, and a report that comes while a menu is open closes the menu before its box
-// shows.
+// shows (a report's box waits until the typist pauses).
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -126,17 +127,15 @@ class X11ModalBoxProgramTest : public ::testing::TestWithParam<bool> {
     ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus(kMainWindow, kBoxWaitMs));
   }
 
-  // Second starts hand the running program a file it cannot load, twice: the first report goes to
-  // the notice bar, the next, while that shows, to an error box.
-  void ReportTwice() {
-    for (int start = 0; start < 2; ++start)
-      Report("not a sound.wav");
-  }
-
-  // A second start hands the running program the file `name`, which it cannot load. A report's
-  // text that a box showed is not boxed again for a while: each box wants a file of its own.
+  // A second start hands the running program a file it cannot load, named `name` and so long
+  // that the report naming it gets an error box, not only the info bar. The typist has just
+  // worked (a key, a click, a dialog or menu open): the box comes once the typist has paused for
+  // 10 s. A report's text that a box showed is not boxed again for a while: each box wants a file
+  // of its own.
   void Report(const char* name) {
-    const std::string bad = tarvel::test::TempPath(name);
+    // The name comes first: a box's text is told apart from the last one by its first 259 bytes.
+    const std::string stem = std::string(name).substr(0, std::strlen(name) - 4);
+    const std::string bad = tarvel::test::TempPath(stem + std::string(200, '_') + ".wav");
     tarvel::test::WriteFileText(bad, "not a sound");
     ASSERT_EQ(0, RunProgram({tarvel::test::ProgramPath(), bad}, kBoxWaitMs).exitStatus);
   }
@@ -179,7 +178,7 @@ TEST_P(X11ModalBoxProgramTest, ABoxStaysAboveTheWindowsItBlocksAndCtrlQKeepsTheS
       [&] { return (settings = tarvel::test::VisibleWindowId(kSettings)) != 0; }, kBoxWaitMs))
       << "the settings did not show";
   ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus(kSettings, kBoxWaitMs));
-  ReportTwice();
+  Report("not a sound.wav");
   const ::Window box = WaitForErrorBox();
   ASSERT_NE(0u, box);
   const ::Window mainWindow = tarvel::test::VisibleWindowId(kMainWindow);
@@ -220,9 +219,7 @@ TEST_P(X11ModalBoxProgramTest, ABoxStaysAboveTheWindowsItBlocksAndCtrlQKeepsTheS
 // A box of one button only tells: Escape closes it, its title bar's close box shows enabled and
 // closes it, and under a window manager so does the manager's close (Alt+F4).
 TEST_P(X11ModalBoxProgramTest, EscapeAndTheCloseBoxCloseABoxThatOnlyTells) {
-  // While the notice bar shows the first report, each further one goes to a box: a report's box
-  // shows, `close` is done to it, and the box goes.
-  Report("not a sound.wav");
+  // A report's box shows, `close` is done to it, and the box goes.
   auto closeBy = [&](const char* way, const std::function<void(const WindowGeometry&)>& close) {
     Report((std::string(way) + ".wav").c_str());
     ASSERT_NE(0u, WaitForErrorBox());
@@ -249,8 +246,8 @@ TEST_P(X11ModalBoxProgramTest, EscapeAndTheCloseBoxCloseABoxThatOnlyTells) {
   Quit();
 }
 
-// The File menu is open when a report comes: the menu closes, the box shows with the keyboard and
-// Return answers it; the program then answers Ctrl+Q.
+// The File menu is open when a report comes: once the typist has paused, the menu closes, the box
+// shows with the keyboard and Return answers it; the program then answers Ctrl+Q.
 TEST_P(X11ModalBoxProgramTest, AReportWhileAMenuIsOpenClosesTheMenuBeforeItsBox) {
   const std::set<std::string> before = VisibleWindowIds();
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(main_.x + 85, main_.y + 39)) << "File";
@@ -265,7 +262,7 @@ TEST_P(X11ModalBoxProgramTest, AReportWhileAMenuIsOpenClosesTheMenuBeforeItsBox)
       },
       kBoxWaitMs))
       << "the File menu did not open";
-  ReportTwice();
+  Report("not a sound.wav");
   ASSERT_NE(0u, WaitForErrorBox());
   EXPECT_TRUE(RunLoopUntil(
       [&] {

@@ -35,11 +35,11 @@ using tarvel::test::WindowGeometry;
 constexpr int kWaitMs = 120000;  // a sanitizer build starting on a busy machine
 constexpr char kMainWindow[] = "Tarvel Transcription$";
 
-// A short tone as a sound file in the test's folder; its path.
-std::string MakeTone(const std::string& name) {
+// A short tone as a sound file in the test's folder, of one channel or more; its path.
+std::string MakeTone(const std::string& name, int channels = 1) {
   const std::string path = TempPath(name);
-  EXPECT_TRUE(tarvel::test::RunSox(
-      {"-n", "-r", "16000", "-c", "1", "-b", "16", path, "synth", "2", "sine", "440"}));
+  EXPECT_TRUE(tarvel::test::RunSox({"-n", "-r", "16000", "-c", std::to_string(channels), "-b", "16",
+                                    path, "synth", "2", "sine", "440"}));
   return path;
 }
 
@@ -64,6 +64,34 @@ std::string NotesOf(const std::string& record) {
 
 bool Type(const std::string& text) {
   return RunProgram({"xdotool", "type", "--delay", "40", text}).exitStatus == 0;
+}
+
+bool Keys(const std::string& keys) {
+  return RunProgram({"xdotool", "key", "--delay", "40", keys}).exitStatus == 0;
+}
+
+// The root row at the middle of the list row that shows selected (the selection's light blue) in
+// the column `x` of the main window; -1 when none does.
+int SelectedRowY(const WindowGeometry& main, int x) {
+  const tarvel::test::Screenshot shot = tarvel::test::TakeScreenshot();
+  int first = -1, last = -1;
+  for (int y = main.y; y < main.y + main.height; ++y) {
+    const std::vector<int> rgb = shot.At(x, y);
+    if (rgb.size() == 3 && std::abs(rgb[0] - 179) <= 2 && std::abs(rgb[1] - 214) <= 2 &&
+        rgb[2] >= 253) {
+      if (first < 0)
+        first = y;
+      last = y;
+    }
+  }
+  return first < 0 ? -1 : (first + last) / 2;
+}
+
+// The key file of the dictation the program has selected (it stores the selection's path).
+std::string SelectedRecord() {
+  char current[SettingsRegistry::kValueSize] = {};
+  SettingsRegistry::GetUserString("Settings", "currentfile", "", current);
+  return current;
 }
 
 // The program started on `sources` (each a dictation), its main window shown with the keyboard and
@@ -267,5 +295,154 @@ TEST(X11TypistPlaceProgramTest, TheListKeysMoveOneRowAPressAndMenuKeysStayOutOfA
   EXPECT_TRUE(RowShowsSelected(main, places, 1)) << "the selected row";
   EXPECT_FALSE(RowShowsSelected(main, places, 2)) << "Ctrl+A in the dialog selected the last row";
 }
+
+// The built program without a window manager and under openbox: what the program shows by itself
+// (the Channels window of a stereo dictation, a worker's report, the recover window's return)
+// never takes the keys the typist types into a dictation's notes. One start serves every case.
+class X11TypistKeyboardProgramTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(X11TypistKeyboardProgramTest, NothingTheProgramShowsByItselfTakesTheTypistsKeys) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  tarvel::test::ProgramStopper windowManager;
+  if (GetParam()) {
+    if (!tarvel::test::OnPath("openbox"))
+      GTEST_SKIP() << "openbox is not installed (scripts/deps.sh test installs it)";
+    ASSERT_TRUE(tarvel::test::StartOpenbox(&windowManager, kWaitMs));
+  }
+  constexpr char kChannels[] = "^Channels$";
+  const std::string a1 = MakeTone("a1.wav");
+  const std::string d2 = MakeTone("d2.wav");
+  tarvel::test::ProgramStopper program;
+  WindowGeometry main;
+  Places places;
+  ASSERT_TRUE(StartOn({a1, d2}, &program, &main, &places));
+  const std::string a1Record = ListedRecordOf(a1);
+  const std::string d2Record = ListedRecordOf(d2);
+  auto click = [&](gfx::Point at) {
+    return tarvel::test::ClickAtRootPixel(main.x + at.x, main.y + at.y);
+  };
+  auto request = [&](const char* name, const std::string& file) {
+    return RunProgram({tarvel::test::ProgramPath(), name, file}, kWaitMs).exitStatus == 0;
+  };
+
+  // Recover brings d2 back while the typist types into a1's notes: the keys go on into them.
+  ASSERT_TRUE(request("-donefile", d2));
+  ASSERT_TRUE(RunLoopUntil([&] { return access(d2Record.c_str(), F_OK) != 0; }, kWaitMs))
+      << "d2 was not done";
+  ASSERT_TRUE(request("-selectfile", a1));
+  ASSERT_TRUE(RunLoopUntil([&] { return SelectedRecord() == a1Record; }, kWaitMs));
+  ASSERT_TRUE(click(places.notes));
+  ASSERT_TRUE(Type("abc "));
+  ASSERT_TRUE(Keys("ctrl+r"));
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("^Recover Old Dictation", kWaitMs));
+  ASSERT_TRUE(Keys("Return"));
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus(kMainWindow, kWaitMs));
+  ASSERT_TRUE(Type("xyz"));
+  EXPECT_TRUE(RunLoopUntil([&] { return NotesOf(a1Record) == "abc xyz"; }, kWaitMs))
+      << "a1's notes: \"" << NotesOf(a1Record) << "\"; " << tarvel::test::KeyboardFocusReport();
+  EXPECT_EQ(a1Record, SelectedRecord());
+  EXPECT_EQ(1u, tarvel::test::KeyFilesHolding(d2).size()) << "d2 came back once";
+
+  // Two files the program cannot load arrive while the typist types on: the first report takes
+  // the info bar, the second replaces it there; no box comes up and every key reaches the notes.
+  auto handOver = [&](const std::string& file) {
+    return RunProgram({tarvel::test::ProgramPath(), file}, kWaitMs).exitStatus == 0;
+  };
+  std::string expected = "abc xyz";
+  std::vector<std::string> failedRecords;
+  for (const char* name : {"broken one.wav", "broken two.wav"}) {
+    const std::string report = TempPath(name);
+    tarvel::test::WriteFileText(report, "not a sound");
+    ASSERT_TRUE(handOver(report));
+    ASSERT_TRUE(Type(" and"));
+    expected += " and";
+    // The report reaches the window before the failed dictation is listed.
+    std::string record;
+    ASSERT_TRUE(RunLoopUntil(
+        [&] {
+          record = tarvel::test::LoadRecordOf(report, "loaderror=");
+          return !record.empty() && ReadFileText(record).find("status=List ") != std::string::npos;
+        },
+        kWaitMs))
+        << report << " was never listed";
+    failedRecords.push_back(record);
+  }
+  EXPECT_FALSE(tarvel::test::AlertShows()) << tarvel::test::KeyboardFocusReport();
+  ASSERT_TRUE(Type(" on"));
+  expected += " on";
+  EXPECT_TRUE(RunLoopUntil([&] { return NotesOf(a1Record) == expected; }, kWaitMs))
+      << "a1's notes: \"" << NotesOf(a1Record) << "\"; " << tarvel::test::KeyboardFocusReport();
+
+  // A stereo dictation arrives while the typist types (it is listed, not selected). Selected by a
+  // request, its Channels window shows beside the main window, which keeps the keyboard.
+  const std::string b2 = MakeTone("b2.wav", 2);
+  ASSERT_TRUE(handOver(b2));
+  ASSERT_TRUE(Type("."));
+  const std::string b2Record = ListedRecordOf(b2);
+  ASSERT_FALSE(b2Record.empty()) << "b2 was never listed";
+  EXPECT_EQ(a1Record, SelectedRecord()) << "the arrival took the selection";
+  ASSERT_TRUE(request("-selectfile", b2));
+  WindowGeometry channels;
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return tarvel::test::FindVisibleWindow(kChannels, &channels); }, kWaitMs))
+      << "the Channels window of b2 did not show; selected: " << SelectedRecord();
+  ASSERT_TRUE(tarvel::test::WaitForStillPicture(channels));
+  EXPECT_TRUE(tarvel::test::HasKeyboardFocus(kMainWindow))
+      << "the Channels window took the keyboard; " << tarvel::test::KeyboardFocusReport();
+
+  // A click on b2's row (choosing it) gives the list the keyboard: Down then selects the next row,
+  // not channel 1's slider. The list runs a1, b2, broken one, ...
+  const int rowX = main.x + static_cast<int>(places.firstRow.x);
+  int rowY = -1;
+  ASSERT_TRUE(RunLoopUntil([&] { return (rowY = SelectedRowY(main, rowX)) >= 0; }, kWaitMs))
+      << "b2's row does not show selected";
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(rowX, rowY));
+  ASSERT_TRUE(tarvel::test::WaitForStillPicture(channels));
+  EXPECT_TRUE(tarvel::test::HasKeyboardFocus(kMainWindow))
+      << "the Channels window took the keyboard; " << tarvel::test::KeyboardFocusReport();
+  ASSERT_TRUE(Keys("Down"));
+  EXPECT_TRUE(RunLoopUntil([&] { return SelectedRecord() == failedRecords[0]; }, kWaitMs))
+      << "Down did not move the list from b2 to the next row; selected: " << SelectedRecord();
+
+  // Back on b2, the typist moves to its Channels window with a click and closes it by Escape.
+  ASSERT_TRUE(request("-selectfile", b2));
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return tarvel::test::FindVisibleWindow(kChannels, &channels); }, kWaitMs));
+  ASSERT_TRUE(tarvel::test::WaitForStillPicture(channels));
+  // Below the last row's check box and slider: a click there changes no channel.
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(channels.x + channels.width / 2,
+                                             channels.y + channels.height - 3));
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus(kChannels, kWaitMs))
+      << "a click gives it the keys";
+  ASSERT_TRUE(Keys("Escape"));
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return !tarvel::test::FindVisibleWindow(kChannels, &channels); }, kWaitMs))
+      << "Escape closed it";
+
+  // 62 characters typed into b2's notes while a dictation arrives (a second start): all of them
+  // stay in the notes, whatever the program shows meanwhile.
+  ASSERT_TRUE(click(places.notes));
+  const std::string typed[] = {"the channels stay beside ", "the notes while one more ",
+                               "arrives here"};
+  ASSERT_TRUE(Type(typed[0]));
+  const std::string arriving = MakeTone("e5.wav");
+  ASSERT_TRUE(handOver(arriving));
+  ASSERT_TRUE(Type(typed[1]));
+  ASSERT_FALSE(ListedRecordOf(arriving).empty()) << "the handed-over dictation was listed";
+  ASSERT_TRUE(Type(typed[2]));
+  const std::string all = typed[0] + typed[1] + typed[2];
+  ASSERT_EQ(62u, all.size());
+  EXPECT_TRUE(RunLoopUntil([&] { return NotesOf(b2Record) == all; }, kWaitMs))
+      << "b2's notes: \"" << NotesOf(b2Record) << "\"; " << tarvel::test::KeyboardFocusReport();
+  EXPECT_TRUE(tarvel::test::HasKeyboardFocus(kMainWindow)) << tarvel::test::KeyboardFocusReport();
+  EXPECT_EQ(b2Record, SelectedRecord());
+  tarvel::test::SaveScreenshot("nothing-takes-the-typists-keys.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers,
+                         X11TypistKeyboardProgramTest,
+                         ::testing::Values(false, true),
+                         tarvel::test::WindowManagerName);
 
 }  // namespace

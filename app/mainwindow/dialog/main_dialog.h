@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -310,7 +311,8 @@ class MainDialog : public LMainWindow,
   void JumpToBookmark();
 
   // Command 1038 (main_dialog_recover.cpp): stops playing, runs the recover window without the
-  // system-wide hot keys and reloads the list (no row selected) when a dictation came back.
+  // system-wide hot keys; the dictations it brings back arrive in the list as arrivals do, and the
+  // keyboard goes back to where it was.
   virtual void RecoverOldDictations();
   // --- Command dispatch (main_dialog_commands.cpp; the sliders in main_dialog_sliders.cpp, the
   // view commands in main_dialog_view_commands.cpp).
@@ -419,6 +421,11 @@ class MainDialog : public LMainWindow,
   // keyboard, a key, click, hot key or pedal came in the last 10 s, or a menu, dialog or box is
   // open. An arriving dictation then does not take the selection.
   bool TypistWorksOnSelection();
+  // The same without the selection: the notes have the keyboard, input came in the last 10 s, or a
+  // menu, dialog or box is open. A worker's message then does not take the keyboard.
+  bool TypistWorks();
+  // No key, click, hot key or pedal of the typist's came in the last 10 s.
+  bool TypistPaused();
   // A key, click, hot key or pedal of the typist's, now.
   void NoteTypistInput();
   // Starts or ends watching the program's keys and clicks for NoteTypistInput (the window's life).
@@ -657,7 +664,20 @@ class MainDialog : public LMainWindow,
   // once for the same text within 30 s, or a short text in the notice bar. Boxes never stand on
   // one another: a report that comes while one stands shows once it is closed.
   virtual void ReportError(const char* text);
+  // A report of background work (a load, the intake, speech to text), from any thread: as
+  // ReportError while the typist neither works nor waits for a manual load; while the typist
+  // works (TypistWorks) it never takes the keyboard nor brings the program to the front: it is
+  // told in the info bar, over the line there, and a text too long for the bar gets its box once
+  // the typist pauses.
   void ReportMessage(const char* text) override;
+  void ReportWorkerMessage(const std::string& text);
+  // Runs `show` (a box that a worker's message asks for) now, unless the typist works: then once
+  // the typist has paused (TypistPaused), so that the box takes no key typed for the notes.
+  void WhenTypistPauses(std::function<void()> show);
+  // The boxes that waited for the typist to pause, when the typist has; otherwise later.
+  void ShowBoxesAfterPause();
+  // A text on one line in the info bar, in the warning style.
+  void ShowWarningLine(const char* text);
   // The video pane's and the video preview's events: 18 opens the preview, 19 the external-player
   // menu, 20 takes the position (ms) back from a closed preview, 28 leaves the mini view.
   void OnVideoPanelNotification(uint32_t code, int64_t value);
@@ -760,6 +780,7 @@ class MainDialog : public LMainWindow,
   char lastErrorText[260] = {};
   // The error texts waiting for the box that stands now, and whether one stands.
   std::deque<std::string> waitingErrors;
+  std::deque<std::function<void()>> boxesAfterPause_;  // waiting for the typist to pause
   bool errorBoxShown = false;
 
  private:

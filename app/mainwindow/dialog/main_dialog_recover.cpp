@@ -29,13 +29,15 @@ class MainDialogRecoverOwner : public RecoverWindowOwner {
 }  // namespace
 
 void MainDialog::RecoverOldDictations() {
+  // The keyboard goes back where it was (the notes, say) when the window closes.
+  KeyboardKeeper keep(*this);
   StopWithBackStep();
   multiChannel.Close();
   HotKeysPausedForModal pause(this);
   MainDialogRecoverOwner owner(this);
-  const bool changed = RunRecoverWindow(this, &owner);
+  // Each dictation brought back is listed as an arrival is (its message to the window): told,
+  // and selected only while the typist does not work on the selection. The rows selected stay.
+  (void)RunRecoverWindow(this, &owner);
   pause.Resume();
   ApplyViewSettings(false);
-  if (changed)
-    RefreshDictationList(-1);
 }

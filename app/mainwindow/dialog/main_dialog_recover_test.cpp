@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "app/mainwindow/dialog/dictation_list_view.h"
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "app/recover/recover_window.h"
+#include "gui/byid/control_access.h"
 #include "gui/byid/list_operations.h"
+#include "gui/edit/edit_view.h"
+#include "platform/appkit/window.h"
+#include "platform/runloop/run_loop.h"
 #include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/modal_dialog_for_testing.h"
 
@@ -38,6 +44,13 @@ TEST_F(MainDialogRecoverTest, ADictationBroughtBackIsListedAgain) {
   w.dialog->RecoverOldDictations();
   EXPECT_EQ(w.RowCount(), 1);
 
+  // The typist works on "Current": the dictation brought back arrives beside it, and the
+  // selection and the keyboard stay where they were.
+  w.SelectRows({0});
+  w.dialog->notificationKind = 0;
+  ASSERT_TRUE(
+      w.dialog->window->MakeFirstResponder(GetEditViewOfControl(w.dialog.get(), kNotesPaneId)));
+  w.dialog->NoteTypistInput();
   tarvel::test::DuringNextModal([](LMacWindow& window) {
     auto& recover = static_cast<RecoverWindow&>(window);
     ASSERT_EQ(ListGetRowCount(&recover, RecoverWindow::kListId), 2);
@@ -45,9 +58,13 @@ TEST_F(MainDialogRecoverTest, ADictationBroughtBackIsListedAgain) {
     recover.OnCommand(RecoverWindow::kRecoverCommand, 0);
   });
   w.dialog->RecoverOldDictations();
+  runloop::Main().RunUntilIdle();
   EXPECT_EQ(w.RowCount(), 2);
   EXPECT_GE(w.RowNamed("Brought back"), 0);
   EXPECT_EQ(w.RowNamed("Left behind"), -1);
+  EXPECT_EQ(SelectedDictationRows(w.dialog.get()), std::vector<int>{w.RowNamed("Current")});
+  EXPECT_TRUE(ControlHasFocus(w.dialog.get(), kNotesPaneId)) << "the notes keep the keyboard";
+  EXPECT_EQ(w.dialog->notificationKind, 1) << "the dictation brought back is told as an arrival";
 }
 
 }  // namespace

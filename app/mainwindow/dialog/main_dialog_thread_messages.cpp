@@ -199,9 +199,10 @@ void MainDialog::OnThreadMessage(int code, const void* bytes, uint64_t length) {
     case kMsgDockRecorderChanged:
       largeToolbar.SelectItem(kThreadMsgDockItem, IsDockRecorderShown());
       return;
+    // The questions and notices of the workers wait while the typist works (WhenTypistPauses).
     case kLoadMsgNotice:
       if (const char* path = PathOfPayload(bytes, length)) {
-        OnCancelNotice(path);
+        WhenTypistPauses([this, notice = std::string(path)] { OnCancelNotice(notice.c_str()); });
         ClearStatus();
       }
       return;
@@ -209,11 +210,15 @@ void MainDialog::OnThreadMessage(int code, const void* bytes, uint64_t length) {
       OnSyncEnded();
       return;
     case kLoadMsgKeyPrompt:
-      OnKeyPrompt(bytes, length);
+      WhenTypistPauses(
+          [this, payload = std::string(static_cast<const char*>(bytes), bytes ? length : 0)] {
+            OnKeyPrompt(payload.data(), payload.size());
+          });
       return;
     case kMsgServerDeleted:
       if (const char* path = PathOfPayload(bytes, length))
-        OnServerDeletion(path);
+        WhenTypistPauses(
+            [this, deleted = std::string(path)] { OnServerDeletion(deleted.c_str()); });
       return;
     case kMsgDiskSpaceBack:
       HideDiskFullNotice(infoBar);
@@ -480,7 +485,8 @@ void MainDialog::OnLowDiskSpace() {
   const uint64_t freeMegabytes = FreeDiskSpaceBytes(measured) / kBytesPerMegabyte;
   char text[LMessageBox::kTextSize];
   snprintf(text, sizeof text, kDiskLowText, static_cast<int>(freeMegabytes));
-  ShowMessage(this, text, kDiskLowCaption);
+  WhenTypistPauses(
+      [this, shown = std::string(text)] { ShowMessage(this, shown.c_str(), kDiskLowCaption); });
 }
 
 bool MainDialog::IsDockRecorderShown() {

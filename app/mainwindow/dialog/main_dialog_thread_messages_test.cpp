@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,41 @@ TEST_F(ThreadMessagesTest, ServerDeletionAsksAndDeletesOnDelete) {
       "Dictation Deleted|The following dictation has been deleted from the Velmora server:\n\n"
       "gone\n\nDelete this dictation?";
   EXPECT_EQ(AlertTexts(), (std::vector<std::string>{asked, asked}));
+}
+
+// The workers' questions and notices (the intake's cancel notice and server deletion, low disk
+// space) take no keys the typist types: while the typist works they wait, and each is asked once
+// the typist has paused for 10 s.
+TEST_F(ThreadMessagesTest, TheWorkersQuestionsWaitUntilTheTypistPauses) {
+  ScopedRestore clock = runloop::Main().UseVirtualClockForTesting();
+  const std::string gone = w.AddRecord(
+      1, {{"name", "gone"}, {"senderid", "7"}, {"number", "12"}, {"sendername", "Ann"}});
+  D().RefreshDictationList(0);
+  const std::string notice = w.AddRecord(9, {{"senderid", "7"}, {"number", "12"}});
+  const struct {
+    const char* caption;
+    std::function<void()> post;
+  } cases[] = {
+      {"Tarvel Transcription", [&] { PostPath(kLoadMsgNotice, notice); }},
+      {"Dictation Deleted", [&] { PostPath(30, gone); }},
+      {"Disk Space", [&] { D().OnThreadMessage(32, nullptr, 0); }},
+  };
+  auto advance = [](int64_t ms) {
+    runloop::Main().AdvanceClockForTesting(ms);
+    runloop::Main().RunUntilIdle();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    appkit::ScriptedAnswers::Get().Clear();
+    D().NoteTypistInput();
+    c.post();
+    advance(9000);
+    EXPECT_TRUE(AlertTexts().empty()) << "asked while the typist typed";
+    advance(2000);
+    const std::vector<std::string> asked = AlertTexts();
+    ASSERT_EQ(asked.size(), 1u) << "asked once the typist paused";
+    EXPECT_EQ(asked[0].rfind(c.caption, 0), 0u) << asked[0];
+  }
 }
 
 TEST_F(ThreadMessagesTest, SyncEndRelabelsTheSyncItemAndRefillsThePriorities) {

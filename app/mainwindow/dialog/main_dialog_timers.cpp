@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <string>
 
 #include "app/mainwindow/dialog/main_dialog.h"
@@ -37,7 +39,12 @@ enum WindowTimer : int32_t {
   kTimerErrorRepeat = 14,
   kTimerAccessibility = 15,
   kTimerFunctionKeys = 16,
+  // Beside the numbered timers above: the boxes of workers' reports that wait for a pause.
+  kTimerBoxesAfterPause = 17,
 };
+
+// How often a box that waits for the typist to pause looks again.
+constexpr uint32_t kPauseCheckMs = 1000;
 
 // An error box's text is not shown again for this long.
 constexpr uint32_t kErrorRepeatMs = 30000;
@@ -138,6 +145,9 @@ void MainDialog::OnTimer(int32_t id) {
     case kTimerFunctionKeys:
       CheckFunctionKeys();
       break;
+    case kTimerBoxesAfterPause:
+      ShowBoxesAfterPause();
+      break;
     default:
       break;
   }
@@ -175,15 +185,51 @@ void MainDialog::CheckFunctionKeys() {
 }
 
 void MainDialog::ReportMessage(const char* text) {
+  std::string copy(text ? text : "");
   if (appkit::OnMainThread()) {
-    ReportError(text);
+    ReportWorkerMessage(copy);
     return;
   }
   // A worker's report reaches the window on the main thread, while the window takes messages.
-  runloop::Main().Post([this, copy = std::string(text ? text : "")] {
+  runloop::Main().Post([this, copy = std::move(copy)] {
     if (*ThreadMessageTarget() == static_cast<LQueuedNotifyDataHandler*>(this))
-      ReportError(copy.c_str());
+      ReportWorkerMessage(copy);
   });
+}
+
+void MainDialog::ReportWorkerMessage(const std::string& text) {
+  if (!TypistWorks() || (loadingFilesWaitShown && filesQueued > filesLoaded)) {
+    ReportError(text.c_str());
+    return;
+  }
+  // The typist types, reads a menu or answers a dialog: the report is told in the info bar, over
+  // whatever line it showed, and the program stays where it is. A text too long for the bar, or
+  // one the Mini view has no bar for, gets its box once the typist pauses.
+  if (!miniView)
+    ShowWarningLine(text.c_str());
+  if (miniView || text.size() > kNoticeBarErrorBytes)
+    WhenTypistPauses([this, text] { ReportError(text.c_str()); });
+  ClearStatus();
+}
+
+void MainDialog::WhenTypistPauses(std::function<void()> show) {
+  if (!TypistWorks()) {
+    show();
+    return;
+  }
+  boxesAfterPause_.push_back(std::move(show));
+  SetTimer(kTimerBoxesAfterPause, kPauseCheckMs);
+}
+
+void MainDialog::ShowBoxesAfterPause() {
+  if (!TypistPaused()) {
+    SetTimer(kTimerBoxesAfterPause, kPauseCheckMs);
+    return;
+  }
+  std::deque<std::function<void()>> waiting = std::move(boxesAfterPause_);
+  boxesAfterPause_.clear();
+  for (const std::function<void()>& show : waiting)
+    show();
 }
 
 void MainDialog::ReportError(const char* text) {
@@ -202,13 +248,17 @@ void MainDialog::ReportError(const char* text) {
         ShowErrorBox(text);
       }
     } else {
-      std::string line(text);
-      std::replace_if(
-          line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-      infoBar.Show(line.c_str(), nullptr, -1, nullptr, -1, nullptr, -1, 0, kNoticeBarWarningStyle);
+      ShowWarningLine(text);
     }
   }
   ClearStatus();
+}
+
+void MainDialog::ShowWarningLine(const char* text) {
+  std::string line(text);
+  std::replace_if(
+      line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  infoBar.Show(line.c_str(), nullptr, -1, nullptr, -1, nullptr, -1, 0, kNoticeBarWarningStyle);
 }
 
 void MainDialog::ShowErrorBox(const char* text) {

@@ -231,6 +231,56 @@ TEST_F(MainDialogTimersTest, LongErrorShowsOnceUntilTimerFourteenAndShortOnesUse
   EXPECT_STREQ(d.infoBar.message, "Could not load  the file");
 }
 
+// A report of background work (speech to text's "Failed to recognize any speech.", a load's)
+// while the typist works never takes the keyboard: it is told in the info bar over the line
+// there, the program is not brought to the front, and a text too long for the bar gets its box
+// only once the typist has paused for 10 s. In an idle window a report goes as ReportError sends
+// it: with the bar taken, a short text gets a box.
+TEST_F(MainDialogTimersTest, AReportWhileTheTypistWorksIsToldInTheInfoBarAndItsBoxWaitsForAPause) {
+  auto& d = *w_.dialog;
+  // The window's timers act as they come due, for `ms`.
+  auto runFor = [&](int64_t ms) {
+    for (int64_t passed = 0; passed < ms; passed += 500) {
+      d.timers.clear();
+      AdvanceMs(500);
+      for (int32_t id : std::vector<int32_t>(d.timers))
+        Fire(id);
+    }
+  };
+  d.infoBar.Show("An older line", nullptr, -1, nullptr, -1, nullptr, -1, 0, 0);
+  d.window->Miniaturize();
+  d.NoteTypistInput();
+  d.ReportMessage("Failed to recognize any speech.");
+  EXPECT_TRUE(TakeAlerts().empty());
+  EXPECT_STREQ(d.infoBar.message, "Failed to recognize any speech.");
+  EXPECT_EQ(d.infoBar.style, 2);
+  EXPECT_TRUE(d.window->IsMiniaturized()) << "the program was brought to the front";
+
+  const std::string longText = "The file could not be loaded:\n" + std::string(300, 'l');
+  d.ReportMessage(longText.c_str());
+  EXPECT_TRUE(TakeAlerts().empty());
+  EXPECT_EQ(std::string(d.infoBar.message),
+            ("The file could not be loaded: " + std::string(300, 'l')).substr(0, 259));
+  // The typist types on 9 s later: the box waits 10 s from that key.
+  runFor(9000);
+  d.NoteTypistInput();
+  runFor(9000);
+  EXPECT_TRUE(TakeAlerts().empty()) << "a box came while the typist typed";
+  EXPECT_TRUE(d.window->IsMiniaturized());
+  runFor(2000);
+  std::vector<appkit::AlertRecord> alerts = TakeAlerts();
+  ASSERT_EQ(alerts.size(), 1u) << "the box once the typist paused";
+  EXPECT_EQ(alerts[0].informativeText, longText);
+  EXPECT_FALSE(d.window->IsMiniaturized()) << "the box brings the program to the front";
+
+  // Idle (no key for 10 s, the notes without the keyboard): the bar is taken, so a box.
+  runFor(10000);
+  d.ReportMessage("Failed to recognize any speech.");
+  alerts = TakeAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].informativeText, "Failed to recognize any speech.");
+}
+
 // Every box the main window shows names its caption in its title bar (and so to a window
 // manager's task list): the error box, the reports that reach it, its notices and questions.
 TEST_F(MainDialogTimersTest, EveryBoxOfTheMainWindowHasItsCaptionAsTitle) {

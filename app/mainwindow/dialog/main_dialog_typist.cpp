@@ -78,11 +78,15 @@ void MainDialog::NoteTypistInput() {
 }
 
 bool MainDialog::TypistWorksOnSelection() {
-  if (GetListSelectedCount(this, kDictationListId) == 0)
-    return false;
-  if (ControlHasFocus(this, kNotesPaneId))
-    return true;
-  if (lastTypistInputMs_ != INT64_MIN && NowMs() - lastTypistInputMs_ < g_typistWorksMs)
+  return GetListSelectedCount(this, kDictationListId) != 0 && TypistWorks();
+}
+
+bool MainDialog::TypistPaused() {
+  return lastTypistInputMs_ == INT64_MIN || NowMs() - lastTypistInputMs_ >= g_typistWorksMs;
+}
+
+bool MainDialog::TypistWorks() {
+  if (ControlHasFocus(this, kNotesPaneId) || !TypistPaused())
     return true;
   // A menu shown, or a dialog or message box running.
   return appkit::MenuTracker::Current() || appkit::Application::Shared().ModalWindow();

@@ -28,6 +28,9 @@ void RowKey(char* out, size_t size, int row, const char* what) {
 }  // namespace
 
 LMCDisp::LMCDisp() {
+  // The program shows the window when a dictation with several channels is loaded, also while the
+  // typist types into its notes (an arrival loads it again): the keys stay with the notes.
+  SetShowsWithoutKeyboard(true);
   for (int k = 0; k < kRows; ++k) {
     rows[k].on = k < 2 ? 1 : 0;
     rows[k].checkBoxId = kFirstCheckBoxId + k;
@@ -81,7 +84,7 @@ void LMCDisp::Show(LWindow* owner, uint32_t count) {
   // Every count is made one the window can show, so that a stored count of 0 still gives a row.
   channelCount = static_cast<uint8_t>(std::clamp<uint32_t>(count, 1, kRows));
   if (IsAlive()) {
-    ShowWindow(true);
+    ShowBesideOwner();
   } else {
     SetAutoCloseOnFocusLost(false);
     CreateNativeWindow(DialogUnitsToPixelsX(kWidthDialogUnits), RowPitch(),

@@ -9,7 +9,8 @@
 // (up to eight) with a check box that turns the channel on or off and a slider for its level from
 // -36 to +12 dB. The main window owns one for its whole life, shows it beside itself for sound
 // with two or more channels, and rebuilds its playback chain when a row changes (the window sends
-// kCommandChannelsChanged to its owner); its stereo mix-down reads the rows. Main thread only.
+// kCommandChannelsChanged to its owner); its stereo mix-down reads the rows. It shows without
+// taking the keyboard, which it gets when the typist clicks it. Main thread only.
 class LMCDisp : public LModalHelperDialog {
  public:
   static constexpr int kRows = 8;

@@ -34,6 +34,17 @@ void Window::CollectWindowViews(std::vector<View*>* out) const {
 }
 
 bool Window::PerformKeyEquivalent(const Event& event) {
+  const uint64_t held = event.ModifierFlags() &
+                        (kShiftModifier | kControlModifier | kOptionModifier | kCommandModifier);
+  const bool isReturn = event.KeyCode() == kKeyReturn || event.KeyCode() == kKeyKeypadEnter;
+  if (isReturn && held == 0 && firstResponder_ && firstResponder_ != this) {
+    auto* focused = static_cast<View*>(firstResponder_);
+    if (focused->TakesReturnWhenFocused()) {
+      std::shared_ptr<View> hold = focused->shared_from_this();
+      focused->KeyDown(event);
+      return true;
+    }
+  }
   return contentView_ && contentView_->PerformKeyEquivalent(event);
 }
 

@@ -13,6 +13,8 @@
 #include "gui/views/key_equivalents.h"
 #include "gui/window/mac_window.h"
 #include "gui/window/window_content_view.h"
+#include "platform/appkit/event.h"
+#include "platform/appkit/key_codes.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/system_colors.h"
 #include "platform/appkit/tracking_area.h"
@@ -109,6 +111,23 @@ void LCocoaHyperLinkImpl::updateTextNormal() {
 
 void LCocoaHyperLinkImpl::MouseDown(const appkit::Event&) {
   LoseEditControlFocus(*this);
+  Follow();
+}
+
+void LCocoaHyperLinkImpl::KeyDown(const appkit::Event& event) {
+  const uint64_t held =
+      event.ModifierFlags() & (appkit::kShiftModifier | appkit::kControlModifier |
+                               appkit::kOptionModifier | appkit::kCommandModifier);
+  const uint16_t key = event.KeyCode();
+  if (held == 0 &&
+      (key == appkit::kKeySpace || key == appkit::kKeyReturn || key == appkit::kKeyKeypadEnter)) {
+    Follow();
+    return;
+  }
+  appkit::TextField::KeyDown(event);
+}
+
+void LCocoaHyperLinkImpl::Follow() {
   if (!bEnabled)
     return;
   if (url_) {

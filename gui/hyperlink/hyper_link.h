@@ -9,10 +9,11 @@
 
 class LMacWindow;
 
-// A one-line text drawn as a link (link blue, underlined). A click opens its URL with the user's
-// browser through the system opener, or, without a URL, sends the control id to the window as a
-// command. Disabled (bEnabled off) it ignores the mouse and shows the disabled text colour; the
-// text field's own enabling stays as it is. Owned by the window's view; main thread only.
+// A one-line text drawn as a link (link blue, underlined). A click, or Space or Return while it has
+// the focus (its ring drawn round it as round a button), opens its URL with the user's browser
+// through the system opener, or, without a URL, sends the control id to the window as a command.
+// Disabled (bEnabled off) it ignores the mouse and shows the disabled text colour; the text field's
+// own enabling stays as it is. Owned by the window's view; main thread only.
 class LCocoaHyperLinkImpl : public appkit::TextField {
  public:
   // Link blue: red 0, green 0, blue 238/255.
@@ -43,19 +44,28 @@ class LCocoaHyperLinkImpl : public appkit::TextField {
   void updateTextNormal();
 
   void MouseDown(const appkit::Event& event) override;
+  void KeyDown(const appkit::Event& event) override;
+  bool TakesReturnWhenFocused() const override { return true; }
   void UpdateTrackingAreas() override;
   void CursorUpdate(const appkit::Event& event) override;
   void MouseExited(const appkit::Event& event) override;
   void DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) override;
   bool AcceptsFirstResponder() override { return _acceptsFirstResponder != 0; }
-  // A link takes the focus but is never edited: no field editor comes over it.
+  // A link takes the focus but is never edited: no field editor comes over it, and the window
+  // draws its focus ring.
   bool BecomeFirstResponder() override { return true; }
+  bool DrawsOwnFocusRing() const override { return false; }
+  // A click opens it and leaves the focus where it was; a window never opens on it.
+  bool TakesFocusOnClick() const override { return false; }
   void setAcceptsFirstResponder(bool accepts) { _acceptsFirstResponder = accepts ? 1 : 0; }
 
   LMacWindow* llibWindow() const { return pWindow; }
   void setLlibWindow(LMacWindow* window) { pWindow = window; }
 
  private:
+  // What a click does: opens the URL, or sends the command without one; nothing while disabled.
+  void Follow();
+
   LMacWindow* pWindow;
   std::optional<std::string> url_;
   gfx::Color urlColor_ = kLinkColor;

@@ -9,6 +9,7 @@
 #include "gui/byid/control_creation.h"
 #include "platform/appkit/cursor.h"
 #include "platform/appkit/event_injection.h"
+#include "platform/appkit/key_codes.h"
 #include "platform/appkit/system_colors.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
@@ -90,6 +91,34 @@ TEST_F(HyperlinkTest, AUrlIsOpenedEscapedAndScriptUrlsAreNot) {
   SetHyperlinkURL(&window_, kLinkId, "");
   Click();
   EXPECT_EQ((std::vector<uint32_t>{kLinkId}), window_.commands) << "an empty URL is none";
+}
+
+// Tab gives the link the keyboard with the ring round it; Space and Return then open it, Return
+// before the window's default button could take it.
+TEST_F(HyperlinkTest, TabReachesItWithItsRingAndSpaceOrReturnOpensIt) {
+  CreateOkButtonDefault(&window_, 280, 150, 100);
+  SetHyperlinkURL(&window_, kLinkId, "https://example.com/");
+  appkit::Window& native = *window_.window;
+  native.MakeKeyAndOrderFront();
+  ASSERT_TRUE(native.MakeFirstResponder(nullptr));
+  ASSERT_TRUE(native.SelectNextKeyView());
+  ASSERT_EQ(link_, native.FirstResponder());
+  // Just left of the link, where its ring lies, against the window's background far from it.
+  const double scale = native.BackingScaleFactor();
+  const double height = native.ContentView()->Frame().Height();
+  const gfx::Point left =
+      link_->ConvertPointToView(gfx::Point{-1.5, link_->Bounds().MidY()}, nullptr);
+  const gfx::Image picture = native.RenderContent();
+  auto at = [&](double x, double y) {
+    return picture.PixelAt(static_cast<int>(x * scale), static_cast<int>(y * scale));
+  };
+  EXPECT_FALSE(at(left.x, height - left.y) == at(390, 100)) << "the ring shows round the link";
+  for (uint16_t key : {appkit::kKeySpace, appkit::kKeyReturn}) {
+    appkit::PostKeyStroke(&native, key);
+    runloop::Main().RunUntilIdle();
+  }
+  EXPECT_EQ((std::vector<std::string>{"https://example.com/", "https://example.com/"}), opened_);
+  EXPECT_TRUE(window_.commands.empty()) << "the default button was not pressed";
 }
 
 TEST_F(HyperlinkTest, DisabledItIgnoresClicksAndShowsTheArrowUntilEnabledAgain) {

@@ -10,6 +10,8 @@
 #include "gui/outline/outline_view_text_field.h"
 #include "gui/pulldown/pull_down_list.h"
 #include "platform/appkit/application.h"
+#include "platform/appkit/event_injection.h"
+#include "platform/appkit/key_codes.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/notification_center.h"
 #include "platform/appkit/table_column.h"
@@ -244,6 +246,35 @@ TEST(ListViewCellKindsTest, EditingATextCellReportsBeginChangesAndEndToBothHandl
                                       "OnEndEdit 61,0,1 Done"}),
             list.handler.calls);
   EXPECT_EQ(field, list.handler.endField);
+  list.w.manager->setEditHandler(nullptr);
+}
+
+// An edit in place ends by Escape with the text the cell had, by Return with the text typed; the
+// list has the keys again either way.
+TEST(ListViewCellKindsTest, EscapeEndsAnEditWithTheOldTextAndReturnWithTheNew) {
+  CellsList list({{"Review", "Notes"}, {"Draft", ""}});
+  RecordingLabelEditHandler labels;
+  list.w.manager->setEditHandler(&labels);
+  list.SetValueKind(kListCellEditableText);
+  list.w.view->SelectRowIndexes({0}, false);
+  appkit::Window& window = *list.w.window.window;
+  auto edit = [&](const char* typed, uint16_t key) {
+    list.w.view->editItem(0, 1);
+    LCocoaOutlineViewTextField* field =
+        AsOutlineViewTextField(FirstResponderViewIn(list.w.view.get()));
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(field->CurrentEditor());
+    field->CurrentEditor()->SelectAll();
+    EXPECT_TRUE(field->CurrentEditor()->InsertText(typed));
+    appkit::Application::Shared().SendEvent(
+        appkit::MakeKeyEvent(appkit::EventType::kKeyDown, &window, key, 0));
+    EXPECT_EQ(list.w.view.get(), window.FirstResponder());
+    EXPECT_EQ(nullptr, field->CurrentEditor());
+  };
+  edit("Done", appkit::kKeyEscape);
+  edit("Done", appkit::kKeyReturn);
+  EXPECT_EQ((std::vector<std::string>{"begin 61", "end 61 Notes", "begin 61", "end 61 Done"}),
+            labels.calls);
   list.w.manager->setEditHandler(nullptr);
 }
 

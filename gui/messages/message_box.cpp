@@ -175,7 +175,11 @@ bool LMessageBox::ConfirmIrreversible(appkit::View* owner,
                                       const char* heading,
                                       const char* action,
                                       const char* cancel) {
-  return ShowYesNo(owner, body, heading, action, cancel);
+  LMessageBox box(owner, body, heading);
+  CopyMessageBoxText(box.button1, cancel);
+  CopyMessageBoxText(box.button2, action);
+  box.escapeButton = 1;  // Escape too leaves things as they are
+  return box.Run() != 1;
 }
 
 int ShowThreeButtonsMessage(appkit::View* owner,

@@ -45,8 +45,9 @@ class LMessageBox {
                               const char* textA,
                               const char* textB);
 
-  // A question about something that cannot be undone (deleting, replacing a file): `action` and
-  // "Cancel", with Cancel the default button that Return presses; true when `action` was chosen.
+  // A question about something that cannot be undone (deleting, replacing a file, leaving the
+  // set-up): `action` and the safe answer `cancel`, which is the default button, has the focus as
+  // the box opens and answers Return and Escape; true when `action` was chosen.
   static bool ConfirmIrreversible(appkit::View* owner,
                                   const char* body,
                                   const char* heading,

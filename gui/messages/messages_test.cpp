@@ -76,7 +76,7 @@ TEST_F(MessagesTest, TheTwoAndThreeButtonFormsMapTheirButtonsAndDefaults) {
   struct Case {
     const char* name;
     std::function<int()> show;
-    int answer;  // button index pressed; -1: Escape, -2: Return
+    int answer;  // button index pressed; -1: Escape, -2: Return, -3: Space
     Strings buttons;
     int expected;
   };
@@ -92,6 +92,12 @@ TEST_F(MessagesTest, TheTwoAndThreeButtonFormsMapTheirButtonsAndDefaults) {
   auto irreversible = [view] {
     return LMessageBox::ConfirmIrreversible(view, "Delete it?", "Confirm Delete", "Delete") ? 1 : 0;
   };
+  auto leaveSetup = [view] {
+    return LMessageBox::ConfirmIrreversible(view, "This will cancel the installation.",
+                                            "Exit Setup", "Don't Install", "Continue Install")
+               ? 1
+               : 0;
+  };
   auto three = [view] {
     return ShowThreeButtonsMessage(view, "Replace?", "Save", "Replace", "Cancel", "Keep Both");
   };
@@ -104,6 +110,18 @@ TEST_F(MessagesTest, TheTwoAndThreeButtonFormsMapTheirButtonsAndDefaults) {
       {"irreversible: Return presses Cancel", irreversible, -2, {"Cancel", "Delete"}, 0},
       {"irreversible: Escape presses Cancel", irreversible, -1, {"Cancel", "Delete"}, 0},
       {"irreversible: Delete", irreversible, 1, {"Cancel", "Delete"}, 1},
+      {"irreversible: Space presses the focused Cancel", irreversible, -3, {"Cancel", "Delete"}, 0},
+      {"irreversible: Escape gives the safe answer",
+       leaveSetup,
+       -1,
+       {"Continue Install", "Don't Install"},
+       0},
+      {"irreversible: Return gives the safe answer",
+       leaveSetup,
+       -2,
+       {"Continue Install", "Don't Install"},
+       0},
+      {"irreversible: the other answer", leaveSetup, 1, {"Continue Install", "Don't Install"}, 1},
       {"three: textA", three, 0, {"Replace", "Keep Both", "Cancel"}, 1},
       {"three: textC", three, 1, {"Replace", "Keep Both", "Cancel"}, 2},
       {"three: textB", three, 2, {"Replace", "Keep Both", "Cancel"}, 3},
@@ -114,7 +132,9 @@ TEST_F(MessagesTest, TheTwoAndThreeButtonFormsMapTheirButtonsAndDefaults) {
     // that is not the one the key must press, so a wrong key shows.
     if (c.answer < 0)
       AnswerNextAlert(1, [&c] {
-        PressKeyInModalWindow(c.answer == -1 ? appkit::kKeyEscape : appkit::kKeyReturn);
+        PressKeyInModalWindow(c.answer == -1   ? appkit::kKeyEscape
+                              : c.answer == -2 ? appkit::kKeyReturn
+                                               : appkit::kKeySpace);
       });
     else
       AnswerNextAlert(c.answer);

@@ -5,9 +5,12 @@
 #include "gui/controls/text_field_additions.h"
 #include "gui/outline/outline_alignment.h"
 #include "gui/outline/outline_view_impl.h"
+#include "platform/appkit/event.h"
+#include "platform/appkit/key_codes.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/notification_center.h"
 #include "platform/appkit/table_column.h"
+#include "platform/appkit/text/field_editor.h"
 #include "platform/appkit/window.h"
 #include "platform/graphics/font.h"
 
@@ -136,9 +139,31 @@ bool LCocoaOutlineViewTextField::BecomeFirstResponder() {
       return false;
   }
   const bool accepted = appkit::TextField::BecomeFirstResponder();
+  if (accepted)
+    textBeforeEdit_ = StringValue();
   if (accepted && outlineView_)
     outlineView_->textFieldReceivedFocus(this);
   return accepted;
+}
+
+void LCocoaOutlineViewTextField::KeyDown(const appkit::Event& event) {
+  const uint64_t held =
+      event.ModifierFlags() & (appkit::kShiftModifier | appkit::kControlModifier |
+                               appkit::kOptionModifier | appkit::kCommandModifier);
+  const uint16_t key = event.KeyCode();
+  appkit::FieldEditor* editor = CurrentEditor();
+  appkit::Window* window = outlineView_ ? outlineView_->GetWindow() : nullptr;
+  // An edit in place ends by Return, which keeps the text, or by Escape, which gives the cell
+  // its text back; either way the keys go back to the list.
+  if (editor && window && held == 0 &&
+      (key == appkit::kKeyEscape || key == appkit::kKeyReturn || key == appkit::kKeyKeypadEnter)) {
+    std::shared_ptr<appkit::View> hold = shared_from_this();
+    if (key == appkit::kKeyEscape)
+      editor->SetText(textBeforeEdit_);
+    (void)window->MakeFirstResponder(outlineView_);
+    return;
+  }
+  appkit::TextField::KeyDown(event);
 }
 
 void LCocoaOutlineViewTextField::ControlTextDidEndEditing(appkit::TextField& /*field*/) {

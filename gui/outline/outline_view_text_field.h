@@ -57,6 +57,9 @@ class LCocoaOutlineViewTextField : public appkit::TextField, public appkit::Text
   void MouseDown(const appkit::Event& event) override;
   void RightMouseDown(const appkit::Event& event) override;
   bool BecomeFirstResponder() override;
+  // Return ends the edit with the text typed, Escape with the text the cell had before; the list
+  // takes the keys again.
+  void KeyDown(const appkit::Event& event) override;
   void ControlTextDidEndEditing(appkit::TextField& field) override;
 
  private:
@@ -65,6 +68,7 @@ class LCocoaOutlineViewTextField : public appkit::TextField, public appkit::Text
 
   LCocoaOutlineViewImpl* outlineView_;
   std::optional<gfx::Color> _textColorSave;
+  std::string textBeforeEdit_;  // the text when the field took the focus, for Escape
   std::vector<appkit::ObserverId> observations_;
 };
 

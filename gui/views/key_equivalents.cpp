@@ -151,7 +151,7 @@ bool IsTextFirstResponder(const appkit::Window& window) {
   for (const char* name :
        {"TextField", "FieldEditor", "LCocoaTextInputImpl", "LCocoaTextInputPasswdImpl",
         "LCocoaTextStaticImpl", "LCocoaEditViewImpl", "LCocoaTextInputFieldEditor",
-        "LCocoaComboBoxImpl"}) {
+        "LCocoaComboBoxImpl", "LCocoaOutlineViewTextField"}) {
     if (IsClass(view, name))
       return true;
   }

@@ -34,5 +34,6 @@ bool IsContextMenuKey(const appkit::Event& event);
 void LoseEditControlFocus(appkit::View& view);
 
 // Whether the window's first responder is a text field of any kind (the platform's and the
-// toolkit's inputs, labels and combo box) or a text view (the multi-line edit, a field editor).
+// toolkit's inputs, labels and combo box, a list's cell edited in place) or a text view (the
+// multi-line edit, a field editor).
 bool IsTextFirstResponder(const appkit::Window& window);

@@ -297,7 +297,7 @@ void LMacWindow::Show(int centreMode, bool showFlag) {
   if (manager)
     manager->relayoutControls();
   if (window)
-    window->SelectNextKeyView(appkit::Window::FocusCause::kProgram);
+    window->SelectInitialKeyView();
   if (!IsWindowVisible())
     ShowWindow(showFlag);
 }

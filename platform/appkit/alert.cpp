@@ -149,9 +149,11 @@ std::vector<std::string> Alert::ButtonTitles() const {
 Button* Alert::EscapeButton() const {
   if (escapeButton_)
     return escapeButton_;
-  for (const auto& button : buttons_)
-    if (button->Title() == "Cancel")
-      return button.get();
+  for (const char* safe : {"Cancel", "No"}) {
+    for (const auto& button : buttons_)
+      if (button->Title() == safe)
+        return button.get();
+  }
   return buttons_.size() == 1 ? buttons_.front().get() : nullptr;
 }
 
@@ -273,6 +275,9 @@ int Alert::RunModal() {
     });
   }
   Place();
+  // The box opens with its default button focused and its ring shown: Space presses what the
+  // ring is on, and Tab moves on from there.
+  (void)panel_->MakeFirstResponderFromKeyboard(buttons_.front().get());
   const int code = Application::Shared().RunModalForWindow(panel_.get());
   panel_->OrderOut();
   record.response = code;

@@ -27,14 +27,14 @@ constexpr int kAlertSecondButtonReturn = 1001;
 constexpr int kAlertThirdButtonReturn = 1002;
 
 // A message box: an icon for its style, a bold heading, a wrapped informative text, buttons laid
-// out from the right (the first, rightmost one is the default and answers Return; Escape presses
-// the escape button, below) and an optional suppression check box. An alert of one button only
-// tells: its panel has a close box, and the close box and the window manager's close act as that
-// button; any other alert has no close box, so the only ways out are its buttons. RunModal lays the
-// content out and runs the panel modally until a button is pressed: a queued scripted answer
-// (ScriptedAnswers) presses its button; without one, on a window system the alert waits for the
-// user, headless the first button is taken. Every run is recorded with the scripted answers. Made
-// and run on the main thread, usually on the caller's stack.
+// out from the right (the first, rightmost one is the default: it has the focus as the alert opens
+// and answers Return; Escape presses the escape button, below) and an optional suppression check
+// box. An alert of one button only tells: its panel has a close box, and the close box and the
+// window manager's close act as that button; any other alert has no close box, so the only ways
+// out are its buttons. RunModal lays the content out and runs the panel modally until a button is
+// pressed: a queued scripted answer (ScriptedAnswers) presses its button; without one, on a window
+// system the alert waits for the user, headless the first button is taken. Every run is recorded
+// with the scripted answers. Made and run on the main thread, usually on the caller's stack.
 class Alert {
  public:
   Alert();
@@ -55,7 +55,8 @@ class Alert {
   const std::vector<std::shared_ptr<Button>>& Buttons() const { return buttons_; }
   std::vector<std::string> ButtonTitles() const;
   // The button that Escape presses: the one set here (one of the alert's buttons), else the one
-  // titled "Cancel", else the only button of an alert that has one; null: Escape does nothing.
+  // titled "Cancel", else the one titled "No", else the only button of an alert that has one;
+  // null: Escape does nothing.
   Button* EscapeButton() const;
   void SetEscapeButton(Button* button) { escapeButton_ = button; }
   bool ShowsSuppressionButton() const { return showsSuppression_; }

@@ -115,6 +115,12 @@ TEST(AlertTest, ButtonsRunFromTheRightAndKeysPressTheDefaultAndCancel) {
        kKeyEscape,
        1,
        kAlertSecondButtonReturn},
+      {"Escape presses No", {"Enable", "No"}, kKeyEscape, 0, kAlertSecondButtonReturn},
+      {"Space presses the default, which has the focus",
+       {"Cancel", "Delete"},
+       kKeySpace,
+       1,
+       kAlertFirstButtonReturn},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -127,8 +133,10 @@ TEST(AlertTest, ButtonsRunFromTheRightAndKeysPressTheDefaultAndCancel) {
     EXPECT_EQ(c.expected, alert.RunModal());
 
     // The panel has no close box and refuses a close request; the first button is the
-    // rightmost and the default, each further one left of it.
+    // rightmost and the default, each further one left of it. It had the focus, its ring shown.
     Panel* panel = alert.GetWindow();
+    EXPECT_EQ(alert.Buttons()[0].get(), panel->FirstResponder());
+    EXPECT_TRUE(panel->IsFocusFromKeyboard());
     EXPECT_FALSE(panel->StyleMask() & kWindowStyleClosable);
     const auto& buttons = alert.Buttons();
     EXPECT_EQ("\r", buttons[0]->KeyEquivalent());

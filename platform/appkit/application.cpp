@@ -123,6 +123,11 @@ void Application::SetKeyWindow(Window* window) {
     return;
   Window* old = keyWindow_;
   keyWindow_ = window;
+  // The focus ring shows in the key window only.
+  for (Window* changed : {old, window}) {
+    if (changed)
+      changed->FocusRingMayHaveMoved();
+  }
   if (old) {
     if (WindowDelegate* d = old->Delegate())
       d->WindowDidResignKey(*old);

@@ -50,9 +50,11 @@ std::string FolderTitle(const std::string& folder) {
   return folder.substr(slash + 1);
 }
 
+// A label is read, never a stop of Tab.
 std::shared_ptr<TextField> MakeLabel(const std::string& text) {
   auto label = std::make_shared<TextField>();
   label->SetEditable(false);
+  label->SetSelectable(false);
   label->SetBezeled(false);
   label->SetDrawsBackground(false);
   label->SetStringValue(text);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/appkit/button.h"
+#include "platform/appkit/control.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/key_codes.h"
@@ -143,18 +145,33 @@ TEST(FilePanelViewTest, ATypedLocationShowsAFolderOrChoosesAFile) {
   }
 }
 
+// A panel's view of the test's home in a key window of its own.
+struct ShownPanel {
+  explicit ShownPanel(bool isOpenPanel) {
+    FilePanelRecord shown;
+    shown.isOpenPanel = isOpenPanel;
+    shown.canChooseFiles = true;
+    shown.directory = tarvel::test::TempHome();
+    window = std::make_shared<Window>(gfx::Rect(0, 0, 640, 420), kWindowStyleTitled);
+    view = std::make_shared<FilePanelView>(panel, shown, gfx::Size{640, 420});
+    window->ContentView()->AddSubview(view);
+    window->MakeKeyAndOrderFront();
+  }
+  ~ShownPanel() {
+    window->Close();
+    runloop::Main().RunUntilIdle();
+  }
+  OpenPanel panel;
+  std::shared_ptr<Window> window;
+  std::shared_ptr<FilePanelView> view;
+};
+
 // Ctrl+L gives the location field the keyboard; "/" or "~" typed in the list starts a path there.
 TEST(FilePanelViewTest, CtrlLAndASlashOrTildeStartTheLocation) {
   ASSERT_TRUE(KeyboardLayout::Select("us"));
-  OpenPanel panel;
-  FilePanelRecord shown;
-  shown.isOpenPanel = true;
-  shown.canChooseFiles = true;
-  shown.directory = tarvel::test::TempHome();
-  auto window = std::make_shared<Window>(gfx::Rect(0, 0, 640, 420), kWindowStyleTitled);
-  auto view = std::make_shared<FilePanelView>(panel, shown, gfx::Size{640, 420});
-  window->ContentView()->AddSubview(view);
-  window->MakeKeyAndOrderFront();
+  ShownPanel shownPanel(/*isOpenPanel=*/true);
+  Window* window = shownPanel.window.get();
+  FilePanelView* view = shownPanel.view.get();
   struct Case {
     uint16_t key;
     uint64_t flags;
@@ -164,14 +181,39 @@ TEST(FilePanelViewTest, CtrlLAndASlashOrTildeStartTheLocation) {
   for (const Case& c : cases) {
     view->FocusFirstView();
     ASSERT_EQ(&view->List(), window->FirstResponder());
-    PostKeyDown(window.get(), c.key, c.flags);
+    PostKeyDown(window, c.key, c.flags);
     runloop::Main().RunUntilIdle();
     EXPECT_EQ(&view->LocationField(), window->FirstResponder()) << c.text;
     EXPECT_EQ(c.text, view->LocationField().StringValue());
     view->LocationField().SetStringValue("");
   }
-  window->Close();
-  runloop::Main().RunUntilIdle();
+}
+
+// Tab goes round the panel's controls, the location (or name) field among them, and passes over
+// its labels ("Location:", "Save As:"), where nothing can be typed.
+TEST(FilePanelViewTest, TabGoesRoundTheControlsAndPassesOverTheLabels) {
+  for (const bool isOpenPanel : {true, false}) {
+    SCOPED_TRACE(isOpenPanel ? "open panel" : "save panel");
+    ShownPanel shownPanel(isOpenPanel);
+    Window* window = shownPanel.window.get();
+    FilePanelView* view = shownPanel.view.get();
+    view->FocusFirstView();
+    Responder* first = window->FirstResponder();
+    std::vector<Responder*> visited;
+    do {
+      PostKeyStroke(window, kKeyTab);
+      runloop::Main().RunUntilIdle();
+      visited.push_back(window->FirstResponder());
+    } while (visited.back() != first && visited.size() < 20);
+    EXPECT_EQ(first, visited.back()) << "Tab came round";
+    EXPECT_NE(visited.end(), std::find(visited.begin(), visited.end(), &view->LocationField()));
+    for (Responder* stop : visited) {
+      Control* control = static_cast<View*>(stop)->AsControl();
+      TextField* field = control ? control->AsTextField() : nullptr;
+      EXPECT_TRUE(!field || field->IsEditable())
+          << "a label took the focus: " << field->StringValue();
+    }
+  }
 }
 
 TEST(FilePanelViewTest, ArrowsMoveTheSelectionWithinTheRows) {

@@ -179,6 +179,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   virtual gfx::Rect FocusRingBounds() const { return Bounds(); }
   // Whether the view shows its focus itself (an edited field draws its own ring).
   virtual bool DrawsOwnFocusRing() const { return false; }
+  // Whether Return, while the view has the focus, goes to it as a key-down before any key
+  // equivalent of the window (its default button): a link opens by it.
+  virtual bool TakesReturnWhenFocused() const { return false; }
 
   // --- Undo: a view with its own undo manager keeps its edits apart from the window's.
   void SetUndoManager(std::shared_ptr<UndoManager> manager) { undoManager_ = std::move(manager); }

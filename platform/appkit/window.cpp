@@ -631,6 +631,7 @@ bool Window::MakeFirstResponder(Responder* responder) {
     return true;
   if (firstResponder_ && firstResponder_ != this && !firstResponder_->ResignFirstResponder())
     return false;
+  FocusRingMayHaveMoved();
   focusFromKeyboard_ = false;
   if (!responder || responder == this) {
     firstResponder_ = this;
@@ -648,7 +649,14 @@ bool Window::MakeFirstResponderFromKeyboard(View* view) {
   if (!MakeFirstResponder(view))
     return false;
   focusFromKeyboard_ = firstResponder_ == view;
+  FocusRingMayHaveMoved();
   return true;
+}
+
+void Window::FocusRingMayHaveMoved() {
+  // Only a visible window draws; one that shows later draws whole.
+  if (visible_)
+    ScheduleDisplay();
 }
 
 View* Window::FieldEditor(View* client) {
@@ -669,6 +677,7 @@ void Window::ViewWillLeave(View* view) {
     if (r == view) {
       firstResponder_ = this;
       focusFromKeyboard_ = false;
+      FocusRingMayHaveMoved();
       break;
     }
     r = r->NextResponder();

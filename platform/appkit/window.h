@@ -17,6 +17,7 @@ class Canvas;
 
 namespace appkit {
 
+class Button;
 class FieldEditor;
 class Screen;
 class Toolbar;
@@ -225,17 +226,23 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
 
   // --- Key-view loop (window_key_view_loop.cpp): the order in which Tab moves the focus through
   // the views that can become key (View::CanBecomeKeyView).
-  // Links every key view of the content tree to the next one in reading order (top to bottom,
-  // then left to right), the last back to the first.
+  // Links every key view of the content tree to the next one in reading order (rows from top to
+  // bottom, each from left to right), the last back to the first.
   void RecalculateKeyViewLoop();
-  // Makes the key view after (before) the first responder first responder; with no view as first
-  // responder, the first (last) of the loop. The loop is recalculated first, so that it holds
-  // what shows now. False when no view can become key. Tab and Shift-Tab move the focus by the
-  // keyboard (MakeFirstResponderFromKeyboard); a window that selects its first key view as it
-  // shows gives the focus as the program.
-  enum class FocusCause { kKeyboard, kProgram };
-  bool SelectNextKeyView(FocusCause cause = FocusCause::kKeyboard);
-  bool SelectPreviousKeyView(FocusCause cause = FocusCause::kKeyboard);
+  // Makes the key view after (before) the first responder first responder, by the keyboard
+  // (MakeFirstResponderFromKeyboard); with no view as first responder, the first (last) of the
+  // loop. The loop is recalculated first, so that it holds what shows now. False when no view can
+  // become key.
+  bool SelectNextKeyView();
+  bool SelectPreviousKeyView();
+  // Gives the focus to the view a window opens on, shown as a focus the keyboard moved: the view
+  // that has it already (its opening code chose one), else the first key view that a click would
+  // focus too (a field, a list), else the first control above the default button's row, else the
+  // default button, else the first key view. False when no view can become key.
+  bool SelectInitialKeyView();
+  // The button that Return presses: the first shown, enabled button of the window whose key
+  // equivalent is Return without modifiers; null when there is none.
+  Button* DefaultButton() const;
 
   // --- Events.
   // Delivers an event of this window to its views.
@@ -317,8 +324,10 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   void LayoutToolbarStrip();
   // The views of the content tree and of the toolbar's strip, parents before children.
   void CollectWindowViews(std::vector<View*>* out) const;
-  bool SelectKeyView(bool forward, FocusCause cause);
-  bool FocusKeyView(View* view, FocusCause cause);
+  bool SelectKeyView(bool forward);
+  // Schedules a display when the focus ring may have moved (the focus, its cause or the key
+  // window changed): the ring is drawn where the keys go even when no view changed.
+  void FocusRingMayHaveMoved();
   View* MouseTarget(const Event& event);
 
   int number_;

@@ -42,12 +42,17 @@ bool Window::PerformKeyEquivalent(const Event& event) {
   const bool isReturn = event.KeyCode() == kKeyReturn || event.KeyCode() == kKeyKeypadEnter;
   if (isReturn && held == 0 && firstResponder_ && firstResponder_ != this) {
     // Return presses the button the focus ring is on, as Space does, rather than the default
-    // button elsewhere in the window.
-    Control* control = static_cast<View*>(firstResponder_)->AsControl();
+    // button elsewhere in the window; a view that answers Return itself (a link) takes it.
+    auto* focused = static_cast<View*>(firstResponder_);
+    std::shared_ptr<View> keep = focused->shared_from_this();
+    Control* control = focused->AsControl();
     Button* button = control ? control->AsButton() : nullptr;
     if (button && button->IsEnabled() && button->PressesOnReturn()) {
-      std::shared_ptr<View> keep = button->shared_from_this();
       button->PressFromKeyboard();
+      return true;
+    }
+    if (focused->TakesReturnWhenFocused()) {
+      focused->KeyDown(event);
       return true;
     }
   }

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/appkit/button.h"
+#include "platform/appkit/control.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/view.h"
 
@@ -28,8 +30,24 @@ void CollectKeyViews(View* view, std::vector<Placed>* out) {
   }
 }
 
-// The views that take first responder, in reading order: higher tops first (y counts upwards),
-// then further left; ties keep tree order.
+// Whether two views stand on one line: side by side, neither more than twice as tall as the
+// other, and each one's vertical centre within the other's height. A button a little taller than
+// the field beside it shares its line; a list as tall as several rows of fields, a group round
+// them, or a tab view round its page shares none.
+bool OnOneLine(const gfx::Rect& a, const gfx::Rect& b) {
+  if (a.X() < b.MaxX() && b.X() < a.MaxX())
+    return false;
+  if (a.Height() > 2 * b.Height() || b.Height() > 2 * a.Height())
+    return false;
+  const double centreA = (a.MinY() + a.MaxY()) / 2;
+  const double centreB = (b.MinY() + b.MaxY()) / 2;
+  return centreA >= b.MinY() && centreA <= b.MaxY() && centreB >= a.MinY() && centreB <= a.MaxY();
+}
+
+// The views that take first responder, in reading order: line by line from the top (y counts
+// upwards), each line from left to right; ties keep tree order. A view joins the first line whose
+// highest view it stands on one line with, so that a field and the button beside it, whose tops
+// differ by a point or two, are read left to right.
 std::vector<View*> KeyViewsInReadingOrder(View* contentView) {
   std::vector<Placed> placed;
   CollectKeyViews(contentView, &placed);
@@ -38,9 +56,24 @@ std::vector<View*> KeyViewsInReadingOrder(View* contentView) {
       return a.inWindow.MaxY() > b.inWindow.MaxY();
     return a.inWindow.X() < b.inWindow.X();
   });
+  std::vector<std::vector<Placed>> lines;
+  for (const Placed& p : placed) {
+    const auto line = std::find_if(lines.begin(), lines.end(), [&p](const std::vector<Placed>& l) {
+      return OnOneLine(l.front().inWindow, p.inWindow);
+    });
+    if (line == lines.end())
+      lines.push_back({p});
+    else
+      line->push_back(p);
+  }
   std::vector<View*> views;
-  for (const Placed& p : placed)
-    views.push_back(p.view);
+  for (std::vector<Placed>& line : lines) {
+    std::stable_sort(line.begin(), line.end(), [](const Placed& a, const Placed& b) {
+      return a.inWindow.X() < b.inWindow.X();
+    });
+    for (const Placed& p : line)
+      views.push_back(p.view);
+  }
   return views;
 }
 
@@ -57,12 +90,7 @@ void Window::RecalculateKeyViewLoop() {
     LinkInALoop(KeyViewsInReadingOrder(contentView_.get()));
 }
 
-bool Window::FocusKeyView(View* view, FocusCause cause) {
-  return cause == FocusCause::kKeyboard ? MakeFirstResponderFromKeyboard(view)
-                                        : MakeFirstResponder(view);
-}
-
-bool Window::SelectKeyView(bool forward, FocusCause cause) {
+bool Window::SelectKeyView(bool forward) {
   APPKIT_CHECK_MAIN_THREAD();
   if (!contentView_)
     return false;
@@ -84,22 +112,69 @@ bool Window::SelectKeyView(bool forward, FocusCause cause) {
   if (!forward)
     std::reverse(order.begin(), order.end());
   for (View* candidate : order) {
-    // A window picking its first key view passes over those a click does not focus either: it
-    // opens ready for typing (or on its tabs), not on a button.
-    if (cause == FocusCause::kProgram && !candidate->TakesFocusOnClick())
-      continue;
     if (candidate->CanBecomeKeyView())
-      return FocusKeyView(candidate, cause);
+      return MakeFirstResponderFromKeyboard(candidate);
   }
   return false;
 }
 
-bool Window::SelectNextKeyView(FocusCause cause) {
-  return SelectKeyView(/*forward=*/true, cause);
+bool Window::SelectNextKeyView() {
+  return SelectKeyView(/*forward=*/true);
 }
 
-bool Window::SelectPreviousKeyView(FocusCause cause) {
-  return SelectKeyView(/*forward=*/false, cause);
+bool Window::SelectPreviousKeyView() {
+  return SelectKeyView(/*forward=*/false);
+}
+
+Button* Window::DefaultButton() const {
+  std::vector<View*> views;
+  CollectWindowViews(&views);
+  for (View* view : views) {
+    Control* control = view->AsControl();
+    Button* button = control ? control->AsButton() : nullptr;
+    if (button && button->KeyEquivalent() == "\r" && button->KeyEquivalentModifierMask() == 0 &&
+        button->IsEnabled() && !button->IsHiddenOrHasHiddenAncestor())
+      return button;
+  }
+  return nullptr;
+}
+
+bool Window::SelectInitialKeyView() {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (!contentView_)
+    return false;
+  const std::vector<View*> views = KeyViewsInReadingOrder(contentView_.get());
+  LinkInALoop(views);
+  // The window's opening code gave the focus to a view of its choice: it keeps it, shown.
+  if (firstResponder_ && firstResponder_ != this) {
+    const auto chosen = std::find(views.begin(), views.end(), firstResponder_);
+    return chosen == views.end() || MakeFirstResponderFromKeyboard(*chosen);
+  }
+  auto first = [&views](auto&& fits) -> View* {
+    for (View* view : views) {
+      if (view->CanBecomeKeyView() && fits(view))
+        return view;
+    }
+    return nullptr;
+  };
+  // Ready for typing, or on the list to choose from.
+  View* pick = first([](View* view) { return view->TakesFocusOnClick(); });
+  // Else the first control the window asks about (a button that starts the choice, a pop-up)
+  // rather than one of its closing buttons; else the button that closes it the usual way.
+  if (!pick) {
+    if (Button* button = DefaultButton()) {
+      const double rowTop = button->ConvertRectToView(button->Bounds(), nullptr).MaxY();
+      pick = first([rowTop](View* view) {
+        const gfx::Rect frame = view->ConvertRectToView(view->Bounds(), nullptr);
+        return (frame.MinY() + frame.MaxY()) / 2 > rowTop;
+      });
+      if (!pick && button->CanBecomeKeyView())
+        pick = button;
+    }
+  }
+  if (!pick)
+    pick = first([](View*) { return true; });
+  return pick && MakeFirstResponderFromKeyboard(pick);
 }
 
 }  // namespace appkit

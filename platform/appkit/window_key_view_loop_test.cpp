@@ -103,6 +103,100 @@ TEST_F(KeyViewLoopTest, AViewShownAfterTheLoopWasMadeTakesItsPlaceInTheReadingOr
   EXPECT_EQ(d_.get(), Focus());
 }
 
+// Rows of a dialog (flipped, y from the top) where a button stands a little taller and two points
+// higher than the field at its left, as "Folder: [field] [Browse...]" does, a list as tall as two
+// rows of fields at its left, a view round everything (a radio group's) that takes the focus but
+// is no stop, with a field at its very middle, and a view round the list (a tab view round its
+// page, a little taller than the page).
+TEST(KeyViewReadingOrderTest, TabReadsEachLineLeftToRightAndATallViewSharesNoLine) {
+  auto window = std::make_shared<Window>(gfx::Rect(100, 100, 640, 480), kWindowStyleTitled);
+  auto content = std::make_shared<RecordingView>(gfx::Rect(0, 0, 640, 480));
+  window->SetContentView(content);
+  auto add = [&content](double x, double y, double width, double height) {
+    auto view = std::make_shared<RecordingView>(gfx::Rect(x, y, width, height));
+    view->acceptsFirstResponder = true;
+    content->AddSubview(view);
+    return view;
+  };
+  // Added in an order of their own, so that the tree's order shows nowhere.
+  auto browse = add(470, 116, 130, 24);
+  auto settings = add(470, 56, 130, 24);
+  auto folder = add(190, 118, 270, 22);
+  auto address = add(190, 58, 270, 22);
+  auto list = add(300, 160, 300, 200);
+  auto lower = add(30, 210, 200, 22);
+  auto upper = add(30, 170, 200, 22);
+  auto group = add(0, 0, 640, 480);
+  group->SetEnabled(false);
+  auto middle = add(30, 229, 200, 22);
+  auto around = add(290, 110, 320, 230);
+  around->SetEnabled(false);
+  window->MakeKeyAndOrderFront();
+  std::vector<Responder*> visited;
+  for (int i = 0; i < 9; ++i) {
+    ASSERT_TRUE(window->SelectNextKeyView());
+    visited.push_back(window->FirstResponder());
+  }
+  EXPECT_EQ(
+      (std::vector<Responder*>{address.get(), settings.get(), folder.get(), browse.get(),
+                               list.get(), upper.get(), lower.get(), middle.get(), address.get()}),
+      visited);
+}
+
+// A window opens with one view focused and its focus shown: the first that a click focuses too (a
+// field), else the first control above the row of the default button, else the default button;
+// a view the window's opening code focused keeps the focus.
+TEST(InitialKeyViewTest, AWindowOpensOnAFieldElseAControlAboveItsButtonsElseItsDefaultButton) {
+  struct Case {
+    const char* name;
+    bool withField;
+    bool withChange;
+    bool cancelChosen;  // the opening code focused Cancel
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a field", true, true, false, "field"},
+      {"the control above the buttons", false, true, false, "Change..."},
+      {"the default button", false, false, false, "OK"},
+      {"what the opening code chose", true, true, true, "Cancel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto window = std::make_shared<Window>(gfx::Rect(100, 100, 520, 200), kWindowStyleTitled);
+    auto content = std::make_shared<RecordingView>(gfx::Rect(0, 0, 520, 200));
+    window->SetContentView(content);
+    auto button = [&content](const char* title, double x, double y) {
+      auto made = std::make_shared<Button>(gfx::Rect(x, y, 100, 21));
+      made->SetTitle(title);
+      content->AddSubview(made);
+      return made;
+    };
+    auto help = button("?", 18, 156);
+    auto cancel = button("Cancel", 288, 156);
+    auto ok = button("OK", 402, 156);
+    ok->SetKeyEquivalent("\r");
+    std::shared_ptr<RecordingView> field;
+    if (c.withField) {
+      field = std::make_shared<RecordingView>(gfx::Rect(30, 100, 200, 22));
+      field->acceptsFirstResponder = true;
+      field->text = "field";
+      content->AddSubview(field);
+    }
+    std::shared_ptr<Button> change;
+    if (c.withChange)
+      change = button("Change...", 356, 40);
+    if (c.cancelChosen) {
+      ASSERT_TRUE(window->MakeFirstResponder(cancel.get()));
+    }
+    ASSERT_TRUE(window->SelectInitialKeyView());
+    ASSERT_NE(window->FirstResponder(), window.get());
+    auto* focused = static_cast<View*>(window->FirstResponder());
+    const Control* control = focused->AsControl();
+    EXPECT_EQ(c.expected, control ? control->Title() : focused->InspectionText());
+    EXPECT_TRUE(window->IsFocusFromKeyboard()) << "its ring shows";
+  }
+}
+
 // Counts the actions that reach it.
 class ActionCounter : public Responder {
  public:
@@ -262,6 +356,33 @@ TEST_F(KeyboardControlsTest, AFocusTheKeyboardMovedShowsItsRingAndOneAClickGaveD
   Press(kKeyTab);
   ASSERT_EQ(push_.get(), Focus());
   EXPECT_TRUE(ringShows()) << "moved by Tab";
+}
+
+// The focus ring is drawn where the keys go as the window draws itself, though moving the focus
+// from one button to another changes nothing the buttons draw.
+TEST_F(KeyboardControlsTest, TheRingFollowsTheKeyboardFromButtonToButton) {
+  // Left of a button (x 10 in the content, y down), where its ring lies, against the window's
+  // background below everything; read from what the window last drew, without drawing.
+  auto ringLeftOf = [this](const Button& button) {
+    const double scale = window_->BackingScaleFactor();
+    const gfx::Image& picture = window_->DisplayedContent();
+    const double y = button.Frame().MidY();
+    return !(picture.PixelAt(static_cast<int>(8 * scale), static_cast<int>(y * scale)) ==
+             picture.PixelAt(static_cast<int>(390 * scale), static_cast<int>(390 * scale)));
+  };
+  (void)window_->RenderContent();
+  Press(kKeyTab);
+  ASSERT_EQ(push_.get(), Focus());
+  EXPECT_TRUE(ringLeftOf(*push_));
+  EXPECT_FALSE(ringLeftOf(*check_));
+  Press(kKeyTab);
+  ASSERT_EQ(check_.get(), Focus());
+  EXPECT_FALSE(ringLeftOf(*push_));
+  EXPECT_TRUE(ringLeftOf(*check_));
+  Press(kKeyTab, kShiftModifier);
+  ASSERT_EQ(push_.get(), Focus());
+  EXPECT_TRUE(ringLeftOf(*push_));
+  EXPECT_FALSE(ringLeftOf(*check_));
 }
 
 }  // namespace

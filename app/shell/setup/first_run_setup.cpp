@@ -61,12 +61,13 @@ int64_t ExecutableMadeTime() {
   return info.stx_mtime.tv_sec;
 }
 
-// The set-up wizard: cancelling it asks first.
+// The set-up wizard: cancelling it asks first, with going on as the safe answer (the one Return
+// and Escape give).
 class SetupWizard : public LWizard {
  public:
   bool CanCancel(uint32_t command) override {
-    return LMessageBox::ShowWithButtons(nullptr, kCancelSetupText, kCancelSetupCaption,
-                                        "Don't Install", "Continue Install") &&
+    return LMessageBox::ConfirmIrreversible(nullptr, kCancelSetupText, kCancelSetupCaption,
+                                            "Don't Install", "Continue Install") &&
            LWizard::CanCancel(command);
   }
 };

@@ -211,13 +211,6 @@ TEST(X11TypistPlaceProgramTest, AFileRequestDeletesTheDictationOfThatFileOnly) {
   EXPECT_FALSE(listed(upperRecord)) << "the dictation of R3.wav deleted after the dialog";
 }
 
-// The selected dictation's record, as the program stores it once it has taken the selection.
-std::string SelectedRecord() {
-  char current[SettingsRegistry::kValueSize] = {};
-  SettingsRegistry::GetUserString("Settings", "currentfile", "", current);
-  return current;
-}
-
 // Whether the list's row at `index` shows the selection's colour across its middle line.
 bool RowShowsSelected(const WindowGeometry& main, const Places& places, int index) {
   const double step = places.secondRow.y - places.firstRow.y;

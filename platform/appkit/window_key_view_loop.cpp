@@ -159,8 +159,9 @@ bool Window::SelectInitialKeyView() {
   };
   // Ready for typing, or on the list to choose from.
   View* pick = first([](View* view) { return view->TakesFocusOnClick(); });
-  // Else the first control the window asks about (a button that starts the choice, a pop-up)
-  // rather than one of its closing buttons; else the button that closes it the usual way.
+  // Else, in a dialog or box (a window closed by its default button), the first control it asks
+  // about (a button that starts the choice, a pop-up) rather than one of its closing buttons; else
+  // that button. A window without one (a player, a preview) keeps its keys for its own key table.
   if (!pick) {
     if (Button* button = DefaultButton()) {
       const double rowTop = button->ConvertRectToView(button->Bounds(), nullptr).MaxY();
@@ -172,8 +173,6 @@ bool Window::SelectInitialKeyView() {
         pick = button;
     }
   }
-  if (!pick)
-    pick = first([](View*) { return true; });
   return pick && MakeFirstResponderFromKeyboard(pick);
 }
 

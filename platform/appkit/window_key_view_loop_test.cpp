@@ -195,6 +195,17 @@ TEST(InitialKeyViewTest, AWindowOpensOnAFieldElseAControlAboveItsButtonsElseItsD
     EXPECT_EQ(c.expected, control ? control->Title() : focused->InspectionText());
     EXPECT_TRUE(window->IsFocusFromKeyboard()) << "its ring shows";
   }
+
+  // A window with neither a field nor a default button (a player's buttons) focuses nothing, so
+  // that its own key table keeps Space and the arrows.
+  auto player = std::make_shared<Window>(gfx::Rect(100, 100, 520, 200), kWindowStyleTitled);
+  auto content = std::make_shared<RecordingView>(gfx::Rect(0, 0, 520, 200));
+  player->SetContentView(content);
+  auto play = std::make_shared<Button>(gfx::Rect(18, 156, 100, 21));
+  play->SetTitle("Play");
+  content->AddSubview(play);
+  EXPECT_FALSE(player->SelectInitialKeyView());
+  EXPECT_NE(play.get(), player->FirstResponder()) << "no control holds the keys";
 }
 
 // Counts the actions that reach it.

@@ -9,8 +9,8 @@
 [[nodiscard]] bool IsCommandLineRequest(const char* argument);
 // True when the request takes the next argument as its value (a file).
 [[nodiscard]] bool CommandLineRequestTakesValue(const char* argument);
-// True when the request acts on the dictations (selects, finishes or deletes one, or loads a file):
-// while a dialog or box of the program runs it waits until that closes. The others (-exit, which
-// does nothing while one runs, the questions -getduration and -getposition, and the flags) are
-// answered at once.
+// True when the request acts on the dictations (selects, finishes or deletes one): while a dialog
+// or box of the program runs it waits until that closes. The others are answered at once: a file to
+// load, which arrives as any dictation does and takes no row from the typist; -exit, which does
+// nothing while one runs; the questions -getduration and -getposition; the flags.
 [[nodiscard]] bool CommandLineRequestWaitsForDialogs(const char* argument);

@@ -180,7 +180,6 @@ bool CommandLineRequestWaitsForDialogs(const char* argument) {
     case ApiRequest::kDispatchFile:
     case ApiRequest::kDeleteFile:
     case ApiRequest::kSelectFile:
-    case ApiRequest::kFile:
       return true;
     default:
       return false;

@@ -26,6 +26,7 @@
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/measuring_home_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
 
@@ -158,6 +159,7 @@ inline Places MeasurePlaces(const WindowGeometry& program) {
   appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
   const double s = presenter.Screens().Scale();
   const double strip = appkit::X11MenuBar::kHeightPt * s;
+  const MeasuringHome measuringHome;
   DictationListWindow w;
   MainDialog& dialog = *w.dialog;
   appkit::Window& native = *dialog.window;

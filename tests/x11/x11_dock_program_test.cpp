@@ -35,6 +35,7 @@
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/dictation_list_window_for_testing.h"
+#include "tests/support/measuring_home_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_program_measures.h"
@@ -75,6 +76,7 @@ Offsets MeasureOffsets(int programFrameWidth) {
   const double s = presenter.Screens().Scale();
   Offsets offsets;
   {
+    const tarvel::test::MeasuringHome measuringHome;
     tarvel::test::DictationListWindow w;
     MainDialog& dialog = *w.dialog;
     appkit::Window& native = *dialog.window;

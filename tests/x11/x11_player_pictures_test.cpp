@@ -25,6 +25,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/dictation_store_for_testing.h"
+#include "tests/support/measuring_home_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
@@ -53,6 +54,7 @@ Places MeasurePlaces(const WindowGeometry& program) {
   const double s = presenter.Screens().Scale();
   const double strip = appkit::X11MenuBar::kHeightPt * s;
   Places places;
+  const tarvel::test::MeasuringHome measuringHome;
   tarvel::test::DictationListWindow w;
   MainDialog& dialog = *w.dialog;
   appkit::Window& native = *dialog.window;

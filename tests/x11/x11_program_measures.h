@@ -13,6 +13,7 @@
 #include "platform/x11/x11_menu_bar.h"
 #include "platform/x11/x11_presenter.h"
 #include "tests/support/dictation_list_window_for_testing.h"
+#include "tests/support/measuring_home_for_testing.h"
 #include "tests/x11/x11_test_support.h"
 
 namespace tarvel::test {
@@ -23,6 +24,7 @@ namespace tarvel::test {
 inline gfx::Point ToolbarButtonOffset(int programFrameWidth, int buttonId) {
   appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
   const double s = presenter.Screens().Scale();
+  const MeasuringHome measuringHome;
   DictationListWindow w;
   MainDialog& dialog = *w.dialog;
   appkit::Window& native = *dialog.window;
@@ -46,6 +48,7 @@ inline gfx::Point ToolbarButtonOffset(int programFrameWidth, int buttonId) {
 inline gfx::Point SmallToolbarButtonOffset(int programFrameWidth, int buttonId) {
   appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
   const double s = presenter.Screens().Scale();
+  const MeasuringHome measuringHome;
   auto dialog = std::make_unique<MainDialog>();
   dialog->CreateNativeWindow();
   appkit::Window& native = *dialog->window;

@@ -47,16 +47,18 @@ void SpeechToTextPage::CreateControls(LWindow* window, intptr_t, intptr_t, intpt
 }
 
 void SpeechToTextPage::OnInit() {
-  char enable[SettingsRegistry::kValueSize];
-  SettingsRegistry::GetUserString(SpeechToText::kSection, kSpeechEnableKey, "", enable);
-  SetButtonCheck(this, kEnableId, enable[0] && enable[0] != '0');
+  // The engines are listed first: the page's update runs while their progress window stands, and
+  // until they are known it shows the box off, which must not become the stored choice.
   SpeechEnginesTask task(this);
   hasEngine_ = task.RunModal(nullptr) == 0 && GetPullDownItemCount(this, kLanguageId) > 0;
+  char enable[SettingsRegistry::kValueSize];
+  SettingsRegistry::GetUserString(SpeechToText::kSection, kSpeechEnableKey, "", enable);
+  SetButtonCheck(this, kEnableId, hasEngine_ && enable[0] && enable[0] != '0');
 }
 
 void SpeechToTextPage::UpdateUI() {
   if (!hasEngine_)
-    SetButtonCheck(this, kEnableId, false);
+    SetButtonCheck(this, kEnableId, false);  // shown only: OK keeps the stored choice
   EnableControl(this, kEnableId, hasEngine_);
   ShowControl(this, kNoEngineId, !hasEngine_);
   EnableControl(this, kNoEngineId, !hasEngine_);
@@ -66,6 +68,10 @@ void SpeechToTextPage::UpdateUI() {
 }
 
 bool SpeechToTextPage::CanOK() {
+  // Without an engine the box cannot be changed: the choice stored stays for a machine that has
+  // one again.
+  if (!hasEngine_)
+    return true;
   if (!IsButtonChecked(this, kEnableId)) {
     SettingsRegistry::SetUserString(SpeechToText::kSection, kSpeechEnableKey, "0");
     return true;

@@ -5,8 +5,8 @@
 #include "app/preferences/preferences_page.h"
 
 // The "Speech to Text" page: whether arriving dictations get a draft transcript, and in which of
-// the languages the speech component offers. When no component offers any, the page says so and
-// speech to text cannot be switched on. Main thread only.
+// the languages the speech component offers. When no component offers any, the page says so,
+// shows the box off and disabled, and keeps the stored choice. Main thread only.
 class SpeechToTextPage : public PreferencesPage {
  public:
   static constexpr int kEnableId = 20602;
@@ -20,7 +20,7 @@ class SpeechToTextPage : public PreferencesPage {
   // Reads "Enable" and lists the languages under the "Speech to Text Engines" progress window.
   void OnInit() override;
   void UpdateUI() override;
-  // Switched on, a language of the list must be selected.
+  // Switched on, a language of the list must be selected. Without an engine nothing is written.
   bool CanOK() override;
 
   bool HasEngine() const { return hasEngine_; }

@@ -71,7 +71,7 @@ TEST_F(SpeechPageTest, WithoutAnEngineTheBoxIsOffAndDisabled) {
     EXPECT_TRUE(state.noEngineShown);
     EXPECT_FALSE(state.languageEnabled);
     EXPECT_EQ(state.languageCount, 0);
-    EXPECT_EQ(SpeechSetting("Enable"), "0");
+    EXPECT_EQ(SpeechSetting("Enable"), "1") << "the stored choice stays for a machine with one";
   }
 }
 

@@ -7,10 +7,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/files/caches_folder.h"
 #include "core/files/file_lock.h"
 #include "core/files/replacement_file.h"
+#include "platform/system/hidden_temp_file.h"
 #include "platform/testing/scoped_restore.h"
 
 namespace {
@@ -53,6 +55,15 @@ bool CountFilePath(char (&path)[kPathSize]) {
   char folder[kPathSize];
   return GetCachesFolder(folder) && PathJoin(path, folder, UsageCounts::kFileName, "");
 }
+
+std::string CachesFolder() {
+  char folder[kPathSize];
+  return GetCachesFolder(folder) ? folder : "";
+}
+
+// The counts file is rewritten through a hidden file in the caches folder, which other programs
+// share: only the hidden files of its own name are the program's.
+const sys::HiddenTempFilePlaceAdder kCountsPlace({&CachesFolder, UsageCounts::kFileName});
 
 }  // namespace
 

@@ -7,6 +7,9 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/files/dir_iterator.h"
 #include "core/files/path.h"
@@ -55,16 +58,40 @@ bool IsTemporaryWriteName(const char* name) {
   return true;
 }
 
-int RemoveLeftTemporaryFiles(const char* folder) {
+int RemoveLeftTemporaryFiles(const char* folder, const char* onlyName) {
   int removed = 0;
+  // ".<onlyName>." before the six random characters.
+  const std::string prefix = onlyName ? std::string(".") + onlyName + "." : std::string();
   DirIterator it;
   for (bool more = it.Open(folder, "*"); more; more = it.NextMatch()) {
     char path[kPathSize];
-    if (!IsTemporaryWriteName(it.Name()) || !PathJoin(path, folder, it.Name(), "") ||
-        !IsLeft(path) || unlink(path) != 0)
+    if (!IsTemporaryWriteName(it.Name()) ||
+        (onlyName && (strlen(it.Name()) != prefix.size() + kRandomChars ||
+                      strncmp(it.Name(), prefix.c_str(), prefix.size()) != 0)) ||
+        !PathJoin(path, folder, it.Name(), "") || !IsLeft(path) || unlink(path) != 0)
       continue;
     Log::Printf("Removed \"%s\", left by a write that a run's end cut off", path);
     ++removed;
+  }
+  return removed;
+}
+
+int RemoveLeftTemporaryWritesOfEveryPlace() {
+  int removed = 0;
+  // A folder named twice is swept once, wholly when any writer takes every hidden file in it.
+  std::vector<std::pair<std::string, std::string>> swept;  // folder, only name ("" for all)
+  for (const sys::HiddenTempFilePlace& place : sys::HiddenTempFilePlaces()) {
+    const std::string folder = place.folder();
+    const std::string only = place.onlyName ? place.onlyName : "";
+    if (folder.empty())
+      continue;
+    bool done = false;
+    for (const auto& [sweptFolder, sweptOnly] : swept)
+      done = done || (sweptFolder == folder && (sweptOnly.empty() || sweptOnly == only));
+    if (done)
+      continue;
+    swept.emplace_back(folder, only);
+    removed += RemoveLeftTemporaryFiles(folder.c_str(), place.onlyName);
   }
   return removed;
 }

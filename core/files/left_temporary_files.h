@@ -11,5 +11,11 @@
 // Removes from `folder` (not its subfolders) every regular file with such a name that no live
 // writer holds marked (sys::CreateHiddenTempFile) and that was last changed before this run
 // began, so that no write of this run, nor of another running program, is touched; logs each.
-// The number removed.
-int RemoveLeftTemporaryFiles(const char* folder);
+// With `onlyName`, only the hidden files of that one file name (".<onlyName>.XXXXXX"). The number
+// removed.
+int RemoveLeftTemporaryFiles(const char* folder, const char* onlyName = nullptr);
+
+// For the program's start: RemoveLeftTemporaryFiles in every folder that a writer of the program
+// named as one it writes through such hidden files (sys::HiddenTempFilePlaceAdder). The number
+// removed.
+int RemoveLeftTemporaryWritesOfEveryPlace();

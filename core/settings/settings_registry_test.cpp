@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +18,7 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/folder_entries.h"
 #include "tests/support/forked_children_for_testing.h"
+#include "tests/support/killed_child_for_testing.h"
 
 using tarvel::test::ReadFileText;
 
@@ -245,17 +244,6 @@ TEST(SettingsRegistryTest, TwoProcessesWritingAtOnceKeepBothChanges) {
   EXPECT_EQ(UserValue("Before", "Value"), "kept");
 }
 
-int gStopPipe = -1;
-
-// Runs in the child in the middle of writing the new file: says so, then waits to be killed.
-void StopMidWrite() {
-  char byte = 1;
-  if (write(gStopPipe, &byte, 1) != 1)
-    _exit(2);
-  for (;;)
-    pause();
-}
-
 TEST(SettingsRegistryTest, KillDuringAWriteLeavesTheOldFileWhole) {
   for (int i = 0; i < 50; ++i)
     Registry::SetUserString("Old", std::to_string(i).c_str(), "value of some length");
@@ -263,25 +251,10 @@ TEST(SettingsRegistryTest, KillDuringAWriteLeavesTheOldFileWhole) {
   const std::string before = ReadFileText(path);
   ASSERT_FALSE(before.empty());
 
-  int stopped[2];
-  ASSERT_EQ(pipe(stopped), 0);
-  pid_t child = fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    close(stopped[0]);
-    gStopPipe = stopped[1];
-    const ScopedRestore stopMidWrite = prefs::SetMidWriteHookForTesting(StopMidWrite);
-    Registry::SetUserString("New", "Value", "never complete");
-    _exit(3);
-  }
-  close(stopped[1]);
-  char byte = 0;
-  ASSERT_EQ(read(stopped[0], &byte, 1), 1) << "the child reached the middle of its write";
-  close(stopped[0]);
-  kill(child, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status));
+  ASSERT_TRUE(tarvel::test::KillDuringForTesting(
+      [] { return prefs::SetMidWriteHookForTesting(tarvel::test::StopHereToBeKilled); },
+      [] { Registry::SetUserString("New", "Value", "never complete"); }))
+      << "the child reached the middle of its write";
 
   EXPECT_EQ(ReadFileText(path), before);
   EXPECT_FALSE(Registry::UserValueExists("New", "Value"));

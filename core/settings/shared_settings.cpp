@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 #include "core/files/app_data_folders.h"
 #include "core/files/fd_io.h"
@@ -15,6 +16,7 @@
 #include "core/text/pointers.h"
 #include "core/text/short_string.h"
 #include "core/xml/xml_document.h"
+#include "platform/system/hidden_temp_file.h"
 
 namespace {
 
@@ -42,6 +44,17 @@ bool WriteLocked(const XmlNode& root, const char* path) {
          (!newMachineFile || fchmod(file.Fd(), kMachineFileMode) == 0) &&
          WriteFully(file.Fd(), text.c_str(), text.Length()) && file.Commit();
 }
+
+// The folder the file is written in now: the machine's, or the user's own.
+std::string SharedFolder() {
+  char path[kPathSize];
+  char folder[kPathSize];
+  return SharedSettings::GetFilePath(path) && PathGetFolder(folder, path) ? folder : "";
+}
+
+// The file is rewritten through a hidden file beside it; the machine's folder may hold other
+// files, so only the hidden files of its own name are the program's.
+const sys::HiddenTempFilePlaceAdder kSharedPlace({&SharedFolder, SharedSettings::kFileName});
 
 XmlNode* FindOrAppend(XmlNode& parent, const char* name) {
   if (XmlNode* found = SharedSettings::FindEntry(parent.firstChild, name))

@@ -20,6 +20,7 @@
 #include "core/xml/xml_text.h"
 #include "platform/launch/launchctl.h"
 #include "platform/system/bundle.h"
+#include "platform/system/hidden_temp_file.h"
 
 namespace {
 
@@ -57,6 +58,17 @@ void BuildPlistText(const char* label, const char* executable, LLongString* out)
       "</dict>\n"
       "</plist>\n");
 }
+
+std::string AgentFolder() {
+  char folder[kPathSize];
+  return LaunchAgent::GetFolder(folder) ? folder : "";
+}
+
+// The agent's file is rewritten through a hidden file in the agents' folder, which holds other
+// programs' agents too: only the hidden files of its own name are the program's.
+const std::string kAgentFileName =
+    std::string(sys::kBundleIdentifier) + LaunchAgent::kFileExtension;
+const sys::HiddenTempFilePlaceAdder kAgentPlace({&AgentFolder, kAgentFileName.c_str()});
 
 }  // namespace
 

@@ -270,6 +270,7 @@ int LoadFileIntoDictation(LoadJob& job, LWaitInterface* jobReporter, Dictation& 
   LWaitInterface* reporter = &watched;
   job.errorText.AssignCString("");
   record.WriteString(Dictation::kFileSection, Dictation::kLoadErrorKey, nullptr);
+  record.WriteString(Dictation::kFileSection, Dictation::kKeptFileKey, nullptr);
   char shownName[kPathSize];
   ShownFileName(job.filePath, shownName);
   watched.NameFileInMessages(shownName);

@@ -144,6 +144,7 @@ void SetAsideCutOffLoad() {
   // The record its load began stays in the list, failed, as the record of a load that failed.
   ForEachUnfinishedRecordOf(path, [&](Dictation& record) {
     record.WriteString(Dictation::kFileSection, Dictation::kLoadErrorKey, text.c_str());
+    record.WriteString(Dictation::kFileSection, Dictation::kKeptFileKey, kept.c_str());
   });
   LoadQueue::Instance().ReportMessage(text.c_str());
 }
@@ -164,20 +165,20 @@ void NameKeptFileInFailedRecords(const std::string& loadedPath, const std::strin
     LLongString stored;
     IniFile::GetStringLong(record.path, Dictation::kFileSection, Dictation::kLoadErrorKey, "",
                            stored);
-    const std::string error = NamedWhereKept(stored.c_str(), loadedPath, keptPath);
+    std::string error = NamedWhereKept(stored.c_str(), loadedPath, keptPath);
+    if (error.find(keptPath) == std::string::npos) {
+      // The error named the file by its name alone, or not at all. (A stored value is one line.)
+      LLongString kept;
+      kept.Format(kKeptNotLoadedText, keptPath.c_str());
+      error += (error.empty() ? "" : " ") + std::string(kept.c_str());
+    }
     record.WriteString(Dictation::kFileSection, Dictation::kLoadErrorKey, error.c_str());
+    record.WriteString(Dictation::kFileSection, Dictation::kKeptFileKey, keptPath.c_str());
   });
 }
 
 void RemoveLeftTemporaryWrites() {
-  char data[kPathSize] = {};
-  if (GetAppSupportFolder(data))
-    (void)RemoveLeftTemporaryFiles(data);
-  const StoreSettings& store = StoreSettings::Instance();
-  for (const char* folder : {store.currentFolder, store.oldFolder}) {
-    if (folder[0] && strcmp(folder, data) != 0)
-      (void)RemoveLeftTemporaryFiles(folder);
-  }
+  (void)RemoveLeftTemporaryWritesOfEveryPlace();
 }
 
 int RequeueIncomingFiles(const std::vector<std::string>& completeDownloads) {

@@ -38,6 +38,9 @@ inline constexpr char kNotLoadedFolder[] = "Not Loaded";
                               char (&out)[kPathSize],
                               std::string* unfit = nullptr);
 
+// Added to a failed load's stored error that does not name where its file is kept now; %s: there.
+inline constexpr char kKeptNotLoadedText[] = "The file is kept as \"%s\".";
+
 // Told once when the start sets aside the received file whose load ended the program
 // (received_load_marker.h); %s: where it is kept.
 inline constexpr char kSetAsideAfterEndText[] =
@@ -49,9 +52,11 @@ inline constexpr char kSetAsideAfterEndText[] =
 // its load began as failed, logs it and tells the load queue's reporter once.
 void SetAsideCutOffLoad();
 
-// For the program's start, before any worker runs: removes from the program's data folder and its
-// dictation folders the hidden files of writes that the end of an earlier run cut off
-// (RemoveLeftTemporaryFiles). The intake's folder keeps its own for RequeueIncomingFiles.
+// For the program's start, before any worker runs: removes from every folder the program writes
+// through hidden files (its data folder, dictation folders, queues, settings, shared settings and
+// its file in the caches folder) the hidden files of writes that the end of an earlier run cut
+// off (RemoveLeftTemporaryWritesOfEveryPlace). The intake's folder is none of them: it keeps its
+// own for RequeueIncomingFiles.
 void RemoveLeftTemporaryWrites();
 
 // For the program's start, before the intake's first pass: removes the hidden files of writes that
@@ -72,6 +77,6 @@ bool KeepNotLoaded(const char* path, std::string* kept = nullptr);
 std::string NamedWhereKept(std::string text,
                            const std::string& loadedPath,
                            const std::string& keptPath);
-// After KeepNotLoaded: the stored load error of every unfinished record loaded from `loadedPath`
-// names the file at `keptPath`, where it now is.
+// After KeepNotLoaded: every unfinished record loaded from `loadedPath` stores `keptPath`, where
+// the file now is ([file] notloadedfile), and its stored load error names it there.
 void NameKeptFileInFailedRecords(const std::string& loadedPath, const std::string& keptPath);

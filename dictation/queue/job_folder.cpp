@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <string>
 
 #include "core/text/containers.h"
 #include "core/text/short_string.h"
@@ -59,6 +60,11 @@ int JobFolder::WaitForWork(LWaitInterface& worker, int rescanMs) {
 ScopedRestore JobFolder::SetRescanMsForTesting(int rescanMs) {
   const int before = g_rescanMsForTesting.exchange(rescanMs);
   return ScopedRestore([before] { g_rescanMsForTesting = before; });
+}
+
+std::string JobFolder::PathOf(const char* name) {
+  char path[kPathSize];
+  return PathJoin(path, StoreSettings::Instance().dataRoot, name, "") ? path : "";
 }
 
 bool JobFolder::MakeFolder(char (&out)[kPathSize]) {

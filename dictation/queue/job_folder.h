@@ -65,6 +65,9 @@ class JobFolder {
 
   // The folder's path, made when missing; false when the path does not fit.
   [[nodiscard]] bool MakeFolder(char (&out)[kPathSize]);
+  // The path of the queue folder `name` under the data root, made or not; empty when it does not
+  // fit.
+  static std::string PathOf(const char* name);
 
   // Set by each Add, and by a look that takes in the folder's change reports; the worker resets
   // it before it looks for jobs, then waits in WaitForWork.

@@ -34,6 +34,7 @@
 #include "tests/support/dct_bytes_for_testing.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/load_port_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/wait_until.h"
@@ -260,6 +261,60 @@ TEST_F(JobQueuesTest, WorkerReportsReachTheNotifyTargetAndTheLog) {
   }
   closedir(logs);
   EXPECT_NE(logged.find("Opening audio file failed."), std::string::npos) << logged;
+}
+
+// A watched folder's file and a received one, each failing to load for a full disk, are moved to
+// "Not Loaded": their records keep the path they were loaded from, store where the file is kept
+// beside it, and their stored errors name it there.
+TEST_F(JobQueuesTest, AFileThatFailedForAFullDiskIsNamedWhereItIsKept) {
+  char incomingPath[kPathSize];
+  char dataPath[kPathSize];
+  ASSERT_TRUE(GetIncomingFolder(incomingPath));
+  ASSERT_TRUE(GetAppSupportFolder(dataPath));
+  const std::string watched = TempPath("watched");
+  ASSERT_EQ(mkdir(watched.c_str(), 0700), 0);
+  const std::vector<std::string> sources = {watched + "/watched.wav",
+                                            std::string(incomingPath) + "/received.wav"};
+  LoadQueue& queue = LoadQueue::Instance();
+  for (const std::string& source : sources) {
+    ASSERT_TRUE(WriteFileBytes(source, PcmWavForTesting(8000, std::vector<int16_t>(80000, 100))));
+    LoadJob job;
+    snprintf(job.filePath, sizeof job.filePath, "%s", source.c_str());
+    job.deleteAfterLoad = true;
+    queue.Add(job);
+  }
+  LoadPortForTesting port;
+  LockedRecordingWait target;
+  queue.SetPort(&port);
+  queue.SetNotifyTarget(&target);
+  {
+    const FileSizeLimitForTesting fullDisk(64 << 10);
+    queue.Start();
+    port.WaitFor(kLoadMsgQueueEmpty);
+    queue.StopAndWait();
+  }
+  queue.SetNotifyTarget(nullptr);
+  DictationList list;
+  list.LoadFromFolder(kCurrentFolderMode);
+  int records = 0;
+  for (Dictation* record = list.head; record; record = record->next, ++records) {
+    char loadFile[kPathSize];
+    char kept[kPathSize];
+    record->GetLoadFile(loadFile);
+    record->GetString(Dictation::kFileSection, Dictation::kKeptFileKey, "", kept);
+    SCOPED_TRACE(loadFile);
+    EXPECT_NE(std::find(sources.begin(), sources.end(), loadFile), sources.end())
+        << "the path it was loaded from";
+    char name[kPathSize];
+    ASSERT_TRUE(PathGetFileName(name, loadFile));
+    EXPECT_EQ(std::string(kept), std::string(dataPath) + "/Not Loaded/" + name);
+    EXPECT_TRUE(FileExists(kept));
+    EXPECT_FALSE(FileExists(loadFile));
+    const std::string error = record->loadError.c_str();
+    EXPECT_EQ(error.find("Converting audio file failed."), 0u) << error;
+    EXPECT_NE(error.find(kept), std::string::npos) << error;
+  }
+  EXPECT_EQ(records, 2);
 }
 
 // What the intake took waits in its folder until its load has ended. A start queues every such

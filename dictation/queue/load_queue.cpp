@@ -11,12 +11,20 @@
 #include "dictation/queue/incoming_files.h"
 #include "dictation/queue/load_messages.h"
 #include "dictation/queue/received_load_marker.h"
+#include "platform/system/hidden_temp_file.h"
 
 namespace {
 
 bool IsManualJob(const QueueItem& item) {
   return item.GetBool(LoadJob::kManualLoad, false);
 }
+
+std::string LoadQueueFolder() {
+  return JobFolder::PathOf(LoadQueue::kFolderName);
+}
+
+// Each job is rewritten through a hidden file in the queue's folder (ItemQueue).
+const sys::HiddenTempFilePlaceAdder kLoadQueuePlace({&LoadQueueFolder});
 
 // The instance's type: the constructor and destructor are the queue's own.
 class LoadQueueInstance : public LoadQueue {};

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/files/app_folders.h"
 #include "core/files/file_read.h"
@@ -18,6 +19,7 @@
 #include "core/text/long_string.h"
 #include "core/text/short_string.h"
 #include "dictation/queue/incoming_files.h"
+#include "platform/system/hidden_temp_file.h"
 
 namespace {
 
@@ -31,6 +33,14 @@ constexpr int kMostCutOffLoads = 2;
 // `markerReady` is set.
 char markerPath[kPathSize];
 std::atomic<bool> markerReady{false};
+
+std::string DataFolder() {
+  char folder[kPathSize];
+  return GetAppSupportFolder(folder) ? folder : "";
+}
+
+// The marker, and the program's other files in its data folder, are written through hidden files.
+const sys::HiddenTempFilePlaceAdder kDataFolderPlace({&DataFolder});
 
 bool MarkerPath(char (&out)[kPathSize]) {
   char folder[kPathSize];

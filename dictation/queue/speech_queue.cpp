@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "core/files/file_lock.h"
 #include "core/files/file_system.h"
 #include "core/settings/settings_registry.h"
@@ -14,6 +16,7 @@
 #include "dictation/queue/post_path_and_text.h"
 #include "dictation/queue/speech_recognizer.h"
 #include "dictation/record/dictation.h"
+#include "platform/system/hidden_temp_file.h"
 
 namespace {
 
@@ -21,6 +24,13 @@ constexpr int kWavLockTimeoutMs = 1000;
 constexpr size_t kTextSize = 65536;
 constexpr char kDefaultLanguage[] = "English (United States)";
 constexpr char kDefaultLocale[] = "en-US";
+
+std::string SpeechQueueFolder() {
+  return JobFolder::PathOf(SpeechQueue::kFolderName);
+}
+
+// Each job is rewritten through a hidden file in the queue's folder (ItemQueue).
+const sys::HiddenTempFilePlaceAdder kSpeechQueuePlace({&SpeechQueueFolder});
 
 class SpeechQueueInstance : public SpeechQueue {};
 

@@ -24,8 +24,10 @@
 #include "core/settings/settings_registry.h"
 #include "core/text/short_string.h"
 #include "core/time/date_time.h"
+#include "dictation/record/cut_off_records.h"
 #include "dictation/record/record_files.h"
 #include "dictation/record/store_settings.h"
+#include "platform/system/hidden_temp_file.h"
 
 namespace {
 
@@ -91,6 +93,28 @@ void UnescapeLineBreaks(const char* text, char (&out)[kPathSize]) {
     }
   }
   out[used] = 0;
+}
+
+std::string CurrentRecordsFolder() {
+  return StoreSettings::Instance().currentFolder;
+}
+
+std::string OldRecordsFolder() {
+  return StoreSettings::Instance().oldFolder;
+}
+
+// A record's key file, lists and notes are rewritten through hidden files beside them.
+const sys::HiddenTempFilePlaceAdder kCurrentRecordsPlace({&CurrentRecordsFolder});
+const sys::HiddenTempFilePlaceAdder kOldRecordsPlace({&OldRecordsFolder});
+
+// Whether the written key file `path` names what its record is of: a record whose load had not
+// begun when its making was cut off (unfinished, no file to load again) holds nothing.
+bool HoldsALoad(const char* path) {
+  char complete[kPathSize];
+  char loadFile[kPathSize];
+  IniFile::GetString(path, Dictation::kFileSection, "loadcomplete", "", complete);
+  IniFile::GetString(path, Dictation::kFileSection, Dictation::kLoadFileKey, "", loadFile);
+  return strcmp(complete, "false") != 0 || loadFile[0] != '\0';
 }
 
 }  // namespace
@@ -183,8 +207,8 @@ int Dictation::RemoveUnwrittenRecords() {
       continue;
     if (it.Name()[0] == '.')
       hidden.push_back(it.Name());
-    else if (info.st_size == 0 && strlen(it.Name()) > 4 &&
-             strcmp(it.Name() + strlen(it.Name()) - 4, ".dat") == 0)
+    else if (strlen(it.Name()) > 4 && strcmp(it.Name() + strlen(it.Name()) - 4, ".dat") == 0 &&
+             (info.st_size == 0 || (IsKeyFileName(it.Name()) && !HoldsALoad(path))))
       unwritten.push_back(path);
   }
   int removed = 0;
@@ -192,13 +216,13 @@ int Dictation::RemoveUnwrittenRecords() {
     char name[kPathSize];
     if (!PathGetFileName(name, path.c_str()))
       continue;
-    // A sound that holds something is the user's dictation, whatever became of its record.
+    // A sound that holds something is the user's dictation, whatever became of its record; a
+    // bare header that a cut-off conversion wrote holds nothing.
     char sound[kPathSize];
-    struct stat info;
-    if (RecordSiblingPath(path.c_str(), kAudioSuffix, sound) && stat(sound, &info) == 0 &&
-        info.st_size > 0) {
-      Log::Printf("Kept \"%s\", whose record \"%s\" is empty: its sound holds %lld bytes", sound,
-                  path.c_str(), static_cast<long long>(info.st_size));
+    if (RecordSiblingPath(path.c_str(), kAudioSuffix, sound) && SoundHoldsAFrame(sound)) {
+      Log::Printf(
+          "Kept \"%s\", whose record \"%s\" was never written whole: its sound holds frames", sound,
+          path.c_str());
       continue;
     }
     // The first write's hidden file: "." + the key file's name + "." + six characters.

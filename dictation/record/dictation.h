@@ -29,6 +29,9 @@ class Dictation {
   // LF written as %25, %0D and %0A. "loadfile" then holds blanks for the line breaks.
   static constexpr char kLoadFileKey[] = "loadfile";
   static constexpr char kLoadFileBytesKey[] = "loadfilebytes";
+  // [file] key: where the file of a failed load is kept now ("Not Loaded"), when it was moved
+  // there; "loadfile" keeps the path it was loaded from.
+  static constexpr char kKeptFileKey[] = "notloadedfile";
 
   Dictation* next = nullptr;
   char path[kPathSize] = {};  // empty: no record
@@ -59,10 +62,11 @@ class Dictation {
   // key file exists is skipped. False when no record could be made, its first version not
   // written (a full disk) included.
   [[nodiscard]] bool Create();
-  // For the program's start: removes the records of the current folder whose key file is still
-  // empty, with their lock files and the hidden files of their first write, which a program that
-  // died in Create left. A record whose sound holds something is kept, and logged. Under the lock
-  // Create holds, so no record being made is touched. The number removed.
+  // For a start after an unclean end: removes the records of the current folder whose key file is
+  // still empty, or that are unfinished with no file to load again (a program that died between
+  // Create and the first save of its load), with their lock files and the hidden files of their
+  // first write. A record whose sound holds a frame (SoundHoldsAFrame) is kept, and logged. Under
+  // the lock Create holds, so no record being made is touched. The number removed.
   static int RemoveUnwrittenRecords();
   // When modified: writes both lists, writes the key file back, clears the flag.
   void Save();

@@ -19,6 +19,7 @@
 #include "platform/prefs/host_id.h"
 #include "platform/prefs/prefs_codec.h"
 #include "platform/prefs/prefs_file.h"
+#include "platform/system/hidden_temp_file.h"
 #include "platform/system/standard_folders.h"
 #include "platform/testing/scoped_restore.h"
 
@@ -72,6 +73,9 @@ std::string PreferencesFolder() {
   }
   return base + "/" + kFolderName;
 }
+
+// Every domain file is rewritten through a hidden temporary file in the folder.
+const sys::HiddenTempFilePlaceAdder kPreferencesPlace({&PreferencesFolder});
 
 bool IsValidDomain(const char* domain) {
   return domain && domain[0] && domain[0] != '.' && !strchr(domain, '/') &&

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace sys {
 namespace {
@@ -38,7 +40,30 @@ void RemoveIfStale(const std::string& path, time_t now) {
   close(fd);
 }
 
+// The places added by the writers; built before main, read at the start.
+struct PlaceList {
+  std::mutex mutex;
+  std::vector<HiddenTempFilePlace> places;
+};
+
+PlaceList& Places() {
+  static PlaceList list;
+  return list;
+}
+
 }  // namespace
+
+HiddenTempFilePlaceAdder::HiddenTempFilePlaceAdder(HiddenTempFilePlace place) {
+  PlaceList& list = Places();
+  std::lock_guard<std::mutex> hold(list.mutex);
+  list.places.push_back(place);
+}
+
+std::vector<HiddenTempFilePlace> HiddenTempFilePlaces() {
+  PlaceList& list = Places();
+  std::lock_guard<std::mutex> hold(list.mutex);
+  return list.places;
+}
 
 bool MarkedInUse(int fd) {
   struct flock range = MarkRange(F_WRLCK);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace sys {
 
 // The hidden temporary files of writers that replace a file by renaming a complete new version
@@ -25,5 +28,26 @@ void RemoveStaleTempFiles(const char* pathTemplate);
 // Whether the file open on `fd` is marked in use by a live writer (true too when the question
 // cannot be asked).
 [[nodiscard]] bool MarkedInUse(int fd);
+
+// A folder where the program writes files through such temporary files, for the start's sweep of
+// those that the end of an earlier run left (core/files/left_temporary_files.h). Each writer names
+// its own folder, so the sweep reaches every folder written this way and no other.
+struct HiddenTempFilePlace {
+  // The folder's path; empty when there is none (no home, no data folder yet).
+  std::string (*folder)();
+  // When not null, only the hidden files of this one file name are the program's: the folder is
+  // shared with other programs, whose own hidden files are left alone.
+  const char* onlyName = nullptr;
+};
+
+// Adds a place to the list, at static initialisation of the writer's own file:
+//   const sys::HiddenTempFilePlaceAdder kPlace({&MyFolder});
+class HiddenTempFilePlaceAdder {
+ public:
+  explicit HiddenTempFilePlaceAdder(HiddenTempFilePlace place);
+};
+
+// Every place added, in the order added.
+[[nodiscard]] std::vector<HiddenTempFilePlace> HiddenTempFilePlaces();
 
 }  // namespace sys

@@ -36,7 +36,7 @@ struct Offset {
 };
 
 struct Places {
-  Offset displayTab, hotKeysTab, prefixField;
+  Offset displayTab, hotKeysTab, speechTab, prefixField;
   int shiftTabsToCancel = 0;  // from the Display page's prefix field to the Cancel button
 };
 
@@ -57,6 +57,7 @@ Places LearnPlaces() {
     };
     places.displayTab = tabAt(kDisplayPreferences);
     places.hotKeysTab = tabAt(kHotKeysPreferences);
+    places.speechTab = tabAt(kSpeechToTextPreferences);
     appkit::View* prefix = tabs->PageAtIndex(kDisplayPreferences)->GetControlView(kPrefixField);
     ASSERT_NE(nullptr, prefix);
     places.prefixField = OffsetIn(
@@ -138,13 +139,16 @@ std::string WrittenSetting(const char* section, const char* name) {
 }
 
 // Tab leaves the Display page's prefix field for the suffix below it, on a page that was not
-// shown when the settings opened. Return on a focused Cancel cancels: a change typed before it is
-// not stored.
+// shown when the settings opened. The Speech to Text page, shown on the way to OK and left as it
+// was, keeps speech recognition switched on. Return on a focused Cancel cancels: a change typed
+// before it is not stored.
 TEST(X11SettingsKeyboardProgramTest,
      TabMovesOnFromTheDisplayPagesPrefixFieldAndReturnOnCancelCancels) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
   const Places places = LearnPlaces();
+  SettingsRegistry::SetUserString("SpeechToText", "Enable", "1");
+  SettingsRegistry::SetUserString("SpeechToText", "Language", "English (United States)");
   const pid_t running = StartProgram();
   const WindowGeometry settings = OpenSettingsAt(places.displayTab);
   ClickIn(settings, places.prefixField);
@@ -152,9 +156,16 @@ TEST(X11SettingsKeyboardProgramTest,
   Key("P");
   Key("Tab");
   Key("S");
+  const tarvel::test::Screenshot display = tarvel::test::TakeScreenshotOf(settings);
+  ClickIn(settings, places.speechTab);
+  EXPECT_TRUE(tarvel::test::WaitForPictureToChangeAndStand(display)) << "the speech page drawn";
+  tarvel::test::SaveScreenshot("settings-speech-page-left-as-it-was.png");
   CloseWithReturn();
   EXPECT_EQ("P", WrittenSetting(kPreferencesSection, "TimeFormatPositionPrefix"));
   EXPECT_EQ("S", WrittenSetting(kPreferencesSection, "TimeFormatPositionSuffix"));
+  char enable[SettingsRegistry::kValueSize] = {};
+  SettingsRegistry::GetUserString("SpeechToText", "Enable", "", enable);
+  EXPECT_STREQ("1", enable) << "OK on settings left as they were keeps speech recognition on";
 
   // "Q" added to the prefix, Shift+Tab to Cancel and Return: the settings close.
   WindowGeometry reopened = OpenSettingsAt(places.displayTab);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/mainwindow/chrome/main_info_bar.h"
 #include "app/mainwindow/common/time_formats.h"
 #include "app/mainwindow/dialog/dictation_list_view.h"
 #include "app/mainwindow/dialog/main_dialog.h"
@@ -22,6 +23,7 @@
 #include "core/settings/settings_registry.h"
 #include "core/text/short_string.h"
 #include "dictation/dct/dct_dictation_load.h"
+#include "dictation/load/process_load_job.h"
 #include "dictation/queue/load_messages.h"
 #include "dictation/record/dictation.h"
 #include "dictation/record/store_settings.h"
@@ -137,6 +139,12 @@ void OnMainThreadOf(MainDialog* dialog, Work work) {
   });
 }
 
+// Hides the notice bar when it tells that the disk is full: room is back.
+void HideDiskFullNotice(LMainWindowInfoBar& bar) {
+  if (bar.shown && strstr(bar.message, kDiskFull))
+    bar.Hide();
+}
+
 }  // namespace
 
 void MainDialog::ShiftSpeechRange(uint32_t& start,
@@ -170,6 +178,7 @@ void MainDialog::OnThreadMessage(int code, const void* bytes, uint64_t length) {
       return;
     case kLoadMsgLoadCompleted:
       if (const char* path = PathOfPayload(bytes, length)) {
+        HideDiskFullNotice(infoBar);  // a dictation was written: the disk had room for it
         OnLoadCompleted(path);
         ClearStatus();
       }
@@ -212,6 +221,7 @@ void MainDialog::OnThreadMessage(int code, const void* bytes, uint64_t length) {
             [this, deleted = std::string(path)] { OnServerDeletion(deleted.c_str()); });
       return;
     case kMsgDiskSpaceBack:
+      HideDiskFullNotice(infoBar);
       statusBar.ClearPartImage(kDiskWarningPart);
       SetStatusPartText(&statusBar, "", kDiskWarningPart);
       return;

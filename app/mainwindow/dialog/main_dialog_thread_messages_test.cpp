@@ -11,6 +11,7 @@
 #include "app/mainwindow/dialog/main_dialog_folders.h"
 #include "core/settings/settings_registry.h"
 #include "dictation/dct/dct_dictation_load.h"
+#include "dictation/load/process_load_job.h"
 #include "dictation/queue/load_messages.h"
 #include "dictation/queue/post_path_and_text.h"
 #include "dictation/queue/speech_queue.h"
@@ -393,6 +394,28 @@ TEST_F(ThreadMessagesTest, LowDiskSpaceMeasuresTheRootForAnUnmountedDataFolder) 
   D().OnThreadMessage(31, nullptr, 0);
   EXPECT_STREQ(D().statusBar.parts[2].text, "");
   EXPECT_TRUE(D().statusBar.parts[2].image.IsEmpty());
+}
+
+// The notice that the disk holding the dictations is full goes once a dictation was written, or
+// once the disk-space watch finds room again; another notice stays.
+TEST_F(ThreadMessagesTest, TheDiskFullNoticeGoesOnceThereIsRoomAgain) {
+  const std::string dat = w.AddRecord(1, {{"name", "arrived"}});
+  for (const int code : {kLoadMsgLoadCompleted, 31}) {
+    SCOPED_TRACE(code);
+    D().ReportMessage(kDiskFull);
+    ASSERT_TRUE(D().infoBar.shown);
+    ASSERT_STREQ(D().infoBar.message, kDiskFull);
+    if (code == kLoadMsgLoadCompleted)
+      PostPath(code, dat);
+    else
+      D().OnThreadMessage(code, nullptr, 0);
+    EXPECT_FALSE(D().infoBar.shown);
+  }
+  D().ReportMessage("Another notice.");
+  ASSERT_TRUE(D().infoBar.shown);
+  PostPath(kLoadMsgLoadCompleted, dat);
+  D().OnThreadMessage(31, nullptr, 0);
+  EXPECT_TRUE(D().infoBar.shown) << "a notice of something else stays";
 }
 
 TEST_F(ThreadMessagesTest, KeyPromptAnswersTheWaitingLoad) {

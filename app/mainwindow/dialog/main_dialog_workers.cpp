@@ -11,6 +11,7 @@
 #include "dictation/queue/incoming_files.h"
 #include "dictation/queue/load_queue.h"
 #include "dictation/queue/speech_queue.h"
+#include "dictation/record/cut_off_records.h"
 #include "dictation/record/dictation.h"
 #include "platform/runloop/run_loop.h"
 #include "transfer/intake/taken_ftp_files.h"
@@ -53,6 +54,7 @@ void MainDialog::StartWorkers() {
     ClearLoadQueueAfterCrash();
     SetAsideCutOffLoad();  // a received file whose load ended the program is not loaded again
     (void)Dictation::RemoveUnwrittenRecords();
+    (void)MarkCutOffLoads();  // each says why it failed, and loads again in place when offered
   }
   // What the intake took from its sources has left them: whatever ended the last run, each such
   // file whose load had not ended is queued again, a whole download left under its hidden name

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <string>
 
+#include "core/log/log.h"
 #include "core/text/containers.h"
 #include "core/text/short_string.h"
 #include "core/threads/poll_set.h"
@@ -72,6 +73,12 @@ bool JobFolder::MakeFolder(char (&out)[kPathSize]) {
     return false;
   mkdir(out, kPrivateFolderMode);  // an existing folder is fine; other failures show when used
   return true;
+}
+
+void JobFolder::RemoveEmptyItem(const char* folder, const char* name) {
+  if (ItemQueue::DeleteItem(folder, name))
+    Log::Printf("Removed the job \"%s\" of \"%s\", which holds nothing: it was never written", name,
+                folder);
 }
 
 bool JobFolder::AnyItem(const std::function<bool(const QueueItem& item)>& match) {

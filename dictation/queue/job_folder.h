@@ -39,7 +39,10 @@ class JobFolder {
     added_.Set();
   }
 
-  // Reads the first item into `job` and deletes it; false when there is none.
+  // Reads the first item into `job` and deletes it; false when there is none. An item that holds
+  // nothing is no job: a writer's run ended between its file's making and its first write (a live
+  // writer holds the new file locked until it is written, and this process's writers hold the
+  // lock this takes). It is deleted and logged, never given to the worker.
   template <class Job>
   bool PopNext(Job& job) {
     std::lock_guard<std::recursive_mutex> hold(mutex_);
@@ -48,14 +51,19 @@ class JobFolder {
       return false;
     QueueItem item;
     ItemQueueIterator iterator;
-    if (!ItemQueue::OpenItem(folder, item, iterator)) {
-      seenEmpty_ = true;
-      return false;
+    for (bool more = ItemQueue::OpenItem(folder, item, iterator); more;
+         more = iterator.Next(item)) {
+      if (item.properties.head == nullptr) {
+        RemoveEmptyItem(folder, item.name);
+        continue;
+      }
+      job.LoadFromItem(item);
+      (void)ItemQueue::DeleteItem(folder, item.name);
+      item.Clear();
+      return true;
     }
-    job.LoadFromItem(item);
-    (void)ItemQueue::DeleteItem(folder, item.name);
-    item.Clear();
-    return true;
+    seenEmpty_ = true;
+    return false;
   }
 
   // Deletes every item for which `drop` answers true.
@@ -86,6 +94,8 @@ class JobFolder {
   // a change report sets the added signal: the waiting worker would not see that report any more.
   // Under the lock.
   bool MayHoldItems(const char* folder);
+  // Deletes the item `name` of `folder`, which holds nothing, and logs it. Under the lock.
+  static void RemoveEmptyItem(const char* folder, const char* name);
 
   const char* name_;
   std::recursive_mutex mutex_;

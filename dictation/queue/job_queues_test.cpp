@@ -35,6 +35,7 @@
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/folder_entries.h"
 #include "tests/support/load_port_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/wait_until.h"
@@ -261,6 +262,50 @@ TEST_F(JobQueuesTest, WorkerReportsReachTheNotifyTargetAndTheLog) {
   }
   closedir(logs);
   EXPECT_NE(logged.find("Opening audio file failed."), std::string::npos) << logged;
+}
+
+// A run killed at the first rename of a new job leaves its file empty: it was made (locked, empty)
+// and its content never renamed into place. The worker removes it and logs it, telling the typist
+// nothing, and loads the whole job behind it.
+TEST_F(JobQueuesTest, AnEmptyJobFileIsRemovedWithALogLineAndNoMessage) {
+  char logsPath[kPathSize];
+  ASSERT_TRUE(MakeAppDataSubfolder("Logs", logsPath));
+  Log::Get().SetFolderForTesting(logsPath);
+  const std::string queueFolder = TempPath(LoadQueue::kFolderName);
+  ASSERT_EQ(mkdir(queueFolder.c_str(), 0700), 0);
+  WriteText(queueFolder + "/1.dat", "");
+  const std::string sound = TempPath("whole.wav");
+  WriteFileBytes(sound, PcmWavForTesting(8000, std::vector<int16_t>(800, 100)));
+  LoadJob job(true);
+  snprintf(job.filePath, sizeof job.filePath, "%s", sound.c_str());
+  WriteBehindTheQueuesBack(TempHome(), LoadQueue::kFolderName, job);
+  ASSERT_TRUE(FileExists((queueFolder + "/2.dat").c_str()));
+
+  LoadPortForTesting port;
+  LockedRecordingWait target;
+  LoadQueue& queue = LoadQueue::Instance();
+  queue.SetPort(&port);
+  queue.SetNotifyTarget(&target);
+  queue.Start();
+  port.WaitFor(kLoadMsgQueueEmpty);  // after the run of the jobs found at the start
+  queue.StopAndWait();
+  queue.SetNotifyTarget(nullptr);
+  const std::vector<std::string> posted = port.Summary();
+  EXPECT_EQ(std::count(posted.begin(), posted.end(), std::to_string(kLoadMsgJobFailed)), 0)
+      << testing::PrintToString(posted);
+  EXPECT_NE(std::find_if(posted.begin(), posted.end(),
+                         [](const std::string& text) {
+                           return text.rfind(std::to_string(kLoadMsgLoadCompleted) + ":", 0) == 0;
+                         }),
+            posted.end())
+      << "the whole job loads: " << testing::PrintToString(posted);
+  EXPECT_FALSE(FileExists((queueFolder + "/1.dat").c_str())) << "the empty job file stays";
+  const std::string reports = target.Log();
+  EXPECT_EQ(reports.find("message:"), std::string::npos) << reports;
+  std::string logged;
+  for (const std::string& name : FolderEntries(logsPath))
+    logged += ReadFileText(std::string(logsPath) + "/" + name);
+  EXPECT_NE(logged.find("which holds nothing"), std::string::npos) << logged;
 }
 
 // A watched folder's file and a received one, each failing to load for a full disk, are moved to

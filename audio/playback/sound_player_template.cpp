@@ -246,8 +246,11 @@ bool LSoundPlayerTemplate<T>::FillLoop(LSoundPlayerDoneHandlerThread<T>& doneHan
         mutex.Unlock();
         return true;
       }
-      // The ring is draining: report, and wait for the device (without the lock).
+      // The ring is draining: report, and wait for the device (without the lock). What it holds
+      // is all there is to play, so a start that waits for data must not wait for more: when all
+      // that was left went into the first fill, the device plays it and the fill can end.
       stateChanged = true;
+      dataAvailable.Set();
       Post();
       mutex.Unlock();
       WaitForDevice(kConsumedWaitMs);

@@ -175,34 +175,48 @@ class SoundPlayerTest : public ::testing::Test {
   ScopedRestore installed_;
 };
 
+// Also when less is left than the first fill holds (a short source, or one moved to just before
+// its end, as a player opened at a video's end is): that fill holds all there is, and the device
+// starts on it at once rather than wait for data that never comes.
 TEST_F(SoundPlayerTest, ASourceThatEndsIsPlayedToItsEndThenReportsItsLengthAndStopsOnce) {
-  auto* tone = new ToneSource(1, 10000);
-  LSoundSource source = LSoundSource::Adopt(tone);
-  RecordingTarget target;
-  {
-    Player player;
-    player.target = &target;
-    player.cookie = 7;
-    ASSERT_TRUE(player.SetSource(source, 0));
-    ASSERT_EQ(std::vector<std::string>{"started"}, target.events);
-    ASSERT_TRUE(PlayUntil(player, [&] { return target.Stops() > 0; }));
-    ASSERT_GE(target.events.size(), 3u);
-    EXPECT_EQ("position:226", target.events[target.events.size() - 2]);  // 10000 frames
-    EXPECT_EQ("stopped", target.events.back());
-    EXPECT_GT(target.levelReports, 0);
-    EXPECT_FALSE(player.playing);
-    EXPECT_EQ(0, player.output.flags.load());
-    PlayUntil(
-        player, [] { return false; }, 20);
-    EXPECT_EQ(1, target.Stops());
-  }
-  // Both device channels played the mono source, every frame of it, in order.
-  std::vector<int32_t> played = ReadCapture(capturePath_);
-  ASSERT_GE(played.size(), 2u * 10000);
-  for (int64_t f = 0; f < 10000; ++f) {
-    const int32_t expected = LCARingBuffer::ToInt32(ToneSource::Value(f, 0));
-    ASSERT_EQ(expected, played[2 * f]) << f;
-    ASSERT_EQ(expected, played[2 * f + 1]) << f;
+  struct Case {
+    int64_t lengthFrames;
+    int64_t startFrame;
+  };
+  for (const Case& c : {Case{10000, 0}, Case{1000, 0}, Case{100000, 99000}}) {
+    SCOPED_TRACE(testing::Message() << c.lengthFrames << " from " << c.startFrame);
+    auto* tone = new ToneSource(1, c.lengthFrames);
+    tone->position = c.startFrame;
+    LSoundSource source = LSoundSource::Adopt(tone);
+    RecordingTarget target;
+    {
+      Player player;
+      player.target = &target;
+      player.cookie = 7;
+      ASSERT_TRUE(player.SetSource(source, 0));
+      ASSERT_EQ(std::vector<std::string>{"started"}, target.events);
+      EXPECT_EQ(LSoundPlayerLLCA::kRunning, player.output.flags.load()) << "the device started";
+      ASSERT_TRUE(PlayUntil(player, [&] { return target.Stops() > 0; }));
+      ASSERT_GE(target.events.size(), 3u);
+      EXPECT_EQ("position:" + std::to_string(c.lengthFrames * 1000 / kRateHz),
+                target.events[target.events.size() - 2]);
+      EXPECT_EQ("stopped", target.events.back());
+      EXPECT_GT(target.levelReports, 0);
+      EXPECT_FALSE(player.playing);
+      EXPECT_EQ(0, player.output.flags.load());
+      PlayUntil(
+          player, [] { return false; }, 20);
+      EXPECT_EQ(1, target.Stops());
+    }
+    // Both device channels played the mono source, every frame of it from the start, in order.
+    std::vector<int32_t> played = ReadCapture(capturePath_);
+    const int64_t frames = c.lengthFrames - c.startFrame;
+    ASSERT_GE(played.size(), 2u * frames);
+    for (int64_t f = 0; f < frames; ++f) {
+      const int32_t expected = LCARingBuffer::ToInt32(ToneSource::Value(c.startFrame + f, 0));
+      ASSERT_EQ(expected, played[2 * f]) << f;
+      ASSERT_EQ(expected, played[2 * f + 1]) << f;
+    }
   }
 }
 

@@ -7,11 +7,16 @@
 #include <vector>
 
 #include "app/mainwindow/chrome/main_window_shell.h"
+#include "app/mainwindow/dialog/main_dialog.h"
+#include "app/shell/maker/maker_clock.h"
 #include "core/settings/settings_registry.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/system/workspace.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/shell_main_dialog_for_testing.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -121,6 +126,33 @@ TEST_F(AppDelegateTest, ReopenWithTheWindowKeptHiddenActsOnlyWhenMiniaturised) {
   url.eventClass = kUrlEventClass;
   EXPECT_EQ(0, Send(url));
   EXPECT_EQ(0, Send(AppEvent{}));
+}
+
+// The thanks-for-the-week page, due at the half-hour timer, opens in the browser only once the
+// typist has paused: the browser would take the keys typed for the notes.
+TEST_F(AppDelegateTest, TheThanksForTheWeekPageWaitsUntilTheTypistPauses) {
+  Show();
+  std::vector<std::string> opened;
+  ScopedRestore opener = sys::SetUrlOpenerForTesting([&](const char* url) {
+    opened.push_back(url);
+    return true;
+  });
+  const time_t now = 2000000000;
+  ScopedRestore clock = SetMakerNowForTesting(now);
+  SettingsRegistry::SetUserString("Settings", "InstallDate",
+                                  std::to_string(now - 8 * 86400).c_str());
+  ScopedRestore pause = MainDialog::SetArrivalTimesForTesting(300, 1000);
+  window_->NoteTypistInput();
+  shell_.OnThirtyMinuteTimer();
+  EXPECT_TRUE(opened.empty()) << "the page opened while the typist typed";
+  ASSERT_TRUE(tarvel::test::WaitUntil(
+      [&] {
+        runloop::Main().RunFor(2, false);
+        return !opened.empty();
+      },
+      60000))
+      << "the page never opened after the pause";
+  EXPECT_NE(opened[0].find("/software/thanksfortheweek.html"), std::string::npos) << opened[0];
 }
 
 }  // namespace

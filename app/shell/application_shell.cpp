@@ -117,7 +117,11 @@ void ApplicationShell::WriteTerminationByte() {
 }
 
 void ApplicationShell::OnThirtyMinuteTimer() {
-  ShowThanksForTheWeekPage();
+  // The browser that the page opens in would take the keys the typist types.
+  if (window_)
+    window_->WhenTypistPauses([] { ShowThanksForTheWeekPage(); });
+  else
+    ShowThanksForTheWeekPage();
 }
 
 void ApplicationShell::RunFirstRunServices() {

@@ -430,7 +430,7 @@ void DeliverArgumentBlock(const ArgumentBlock& received,
                   kProgramName, kArgumentSlotBytes - 1, unfit, ShownStart(slot).c_str(),
                   ShownEnd(slot).c_str());
     Log::Printf("%s", text);
-    ShowMessage(window, text, kProgramName);
+    window->ShowUnaskedMessage(text, kProgramName);
     return;
   }
   auto block = std::make_unique<ArgumentBlock>(received);
@@ -438,7 +438,12 @@ void DeliverArgumentBlock(const ArgumentBlock& received,
   const char* arguments[kMaxBlockArguments];
   for (uint32_t i = 0; i < block->count; ++i)
     arguments[i] = block->arguments[i];
-  const std::string reply = shell->OnInstanceArguments(static_cast<int>(block->count), arguments);
+  std::string reply;
+  {
+    // What the request makes the program tell is not the typist's asking (TellTypist).
+    LMainWindow::ActingByItself byItself(*window);
+    reply = shell->OnInstanceArguments(static_cast<int>(block->count), arguments);
+  }
   if (connection)
     connection->Answer(reply.c_str());
 }

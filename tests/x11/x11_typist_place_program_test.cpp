@@ -430,6 +430,52 @@ TEST_P(X11TypistKeyboardProgramTest, NothingTheProgramShowsByItselfTakesTheTypis
       << "b2's notes: \"" << NotesOf(b2Record) << "\"; " << tarvel::test::KeyboardFocusReport();
   EXPECT_TRUE(tarvel::test::HasKeyboardFocus(kMainWindow)) << tarvel::test::KeyboardFocusReport();
   EXPECT_EQ(b2Record, SelectedRecord());
+
+  // What the program tells by itself while the typist types on into b2's notes takes no key:
+  // another start's argument that names no file and one too long to be handed over (requests of
+  // another start), and the saves of the notes that fail while the notes file is read-only (the
+  // window's timer and an arriving dictation save them).
+  std::string notes = all;
+  auto typeOn = [&](const std::string& text) {
+    notes += text;
+    return Type(text);
+  };
+  auto notesHoldAll = [&] {
+    return RunLoopUntil([&] { return NotesOf(b2Record) == notes; }, kWaitMs);
+  };
+  RunProgram({tarvel::test::ProgramPath(), TempPath("no such dictation.wav")}, kWaitMs);
+  ASSERT_TRUE(typeOn(", told"));
+  RunProgram({tarvel::test::ProgramPath(), TempPath(std::string(300, 'n') + ".wav")}, kWaitMs);
+  ASSERT_TRUE(typeOn(" twice"));
+  EXPECT_FALSE(tarvel::test::AlertShows()) << tarvel::test::KeyboardFocusReport();
+  EXPECT_TRUE(notesHoldAll()) << "b2's notes: \"" << NotesOf(b2Record) << "\"; "
+                              << tarvel::test::KeyboardFocusReport();
+
+  const std::string notesFile = b2Record.substr(0, b2Record.size() - 4) + ".txt";
+  ASSERT_EQ(0, chmod(notesFile.c_str(), 0400));
+  auto failedSaves = [] {
+    const std::string log = tarvel::test::ProgramLogText();
+    size_t count = 0;
+    for (size_t at = log.find("could not be saved"); at != std::string::npos;
+         at = log.find("could not be saved", at + 1))
+      ++count;
+    return count;
+  };
+  ASSERT_TRUE(typeOn(", unsaved"));
+  ASSERT_TRUE(RunLoopUntil([&] { return failedSaves() >= 1; }, kWaitMs))
+      << "the notes were saved read-only; " << tarvel::test::KeyboardFocusReport();
+  ASSERT_TRUE(typeOn(" for now"));
+  ASSERT_TRUE(handOver(MakeTone("f6.wav")));
+  ASSERT_TRUE(RunLoopUntil([&] { return failedSaves() >= 2; }, kWaitMs))
+      << "the arrival saved no notes; " << tarvel::test::KeyboardFocusReport();
+  ASSERT_TRUE(typeOn(" and kept"));
+  EXPECT_FALSE(tarvel::test::AlertShows()) << tarvel::test::KeyboardFocusReport();
+  ASSERT_EQ(0, chmod(notesFile.c_str(), 0600));
+  ASSERT_TRUE(typeOn("."));
+  EXPECT_TRUE(notesHoldAll()) << "b2's notes: \"" << NotesOf(b2Record) << "\"; "
+                              << tarvel::test::KeyboardFocusReport();
+  EXPECT_TRUE(tarvel::test::HasKeyboardFocus(kMainWindow)) << tarvel::test::KeyboardFocusReport();
+  EXPECT_EQ(b2Record, SelectedRecord());
   tarvel::test::SaveScreenshot("nothing-takes-the-typists-keys.png");
 }
 

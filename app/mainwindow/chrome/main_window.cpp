@@ -11,6 +11,7 @@
 #include "gui/clipboard/cocoa_pasteboard.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/help/help_topics.h"
+#include "gui/messages/message_box.h"
 #include "gui/modal/progress_task_host.h"
 #include "gui/notifications/user_notification_manager.h"
 #include "gui/placement/window_placement.h"
@@ -274,4 +275,8 @@ void LMainWindow::HandStartupArgumentsOn() {
   for (int i = 0; i < count && keptCount < kMaxStartupArguments; ++i)
     kept[keptCount++] = arguments[i];
   (void)shell->OnInstanceArguments(keptCount, kept);
+}
+
+void LMainWindow::ShowUnaskedMessage(const char* text, const char* caption) {
+  ShowMessage(this, text, caption);
 }

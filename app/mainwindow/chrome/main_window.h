@@ -105,6 +105,23 @@ class LMainWindow : public LClientAreaWindow,
   // --- Menu commands of the main menu, by command id.
   // Sets the item's title and its shortcut from the window's key map.
   virtual void SetMenuCommandTitleAndShortcut(int command, const char* title);
+  // A message box that the program shows by itself, not at a command of the user's (a request of
+  // another start): here at once; the main dialog keeps it from taking the typist's keys.
+  virtual void ShowUnaskedMessage(const char* text, const char* caption);
+  // Marks, for its life, that the program acts by itself: a worker's message, a window timer or
+  // a request of another start is being handled, not a command of the user's.
+  class ActingByItself {
+   public:
+    explicit ActingByItself(LMainWindow& window) : window_(window) { ++window_.actingByItself_; }
+    ~ActingByItself() { --window_.actingByItself_; }
+    ActingByItself(const ActingByItself&) = delete;
+    ActingByItself& operator=(const ActingByItself&) = delete;
+
+   private:
+    LMainWindow& window_;
+  };
+  // Whether an ActingByItself stands now.
+  bool IsActingByItself() const { return actingByItself_ > 0; }
 
   // Quitting ('quit'): nothing while a quit runs, another modal window is open or the window
   // refuses to be cancelled; else the window closes (shown first when miniaturised or hidden).
@@ -174,4 +191,7 @@ class LMainWindow : public LClientAreaWindow,
   // Titles 9500 by the toolbar's visibility.
   void TitleToolbarCommand();
   bool ToolbarVisible() const;
+
+ private:
+  int actingByItself_ = 0;  // how many ActingByItself stand now
 };

@@ -671,6 +671,14 @@ class MainDialog : public LMainWindow,
   // the typist pauses.
   void ReportMessage(const char* text) override;
   void ReportWorkerMessage(const std::string& text);
+  // A box that the program shows by itself (a request of another start, a window timer, a
+  // worker's message): at once while the typist neither works nor waits; while the typist works
+  // (TypistWorks) it takes no key: its text is told in the info bar, and the box waits until the
+  // typist pauses when the bar cannot hold the text.
+  void ShowUnaskedMessage(const char* text, const char* caption) override;
+  // A box of the window's own (a failed save of the notes, a refused load): at once when it answers
+  // the typist's command; as ShowUnaskedMessage while the program acts by itself (ActingByItself).
+  void TellTypist(const char* text, const char* caption);
   // Runs `show` (a box that a worker's message asks for) now, unless the typist works: then once
   // the typist has paused (TypistPaused), so that the box takes no key typed for the notes.
   void WhenTypistPauses(std::function<void()> show);
@@ -786,6 +794,9 @@ class MainDialog : public LMainWindow,
  private:
   // Logs and shows a message that refuses what was given to load.
   void TellLoadRefused(const std::string& text);
+  // Tells `text` in the info bar while the typist works; `box` runs once the typist pauses when
+  // the bar cannot hold the text (or the Mini view has no bar).
+  void TellInInfoBar(const std::string& text, std::function<void()> box);
   // Shows `text` in an error box, or queues it while one stands; a box a quit closed drops the
   // texts waiting.
   void ShowErrorBox(const char* text);

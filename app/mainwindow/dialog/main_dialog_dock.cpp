@@ -16,7 +16,6 @@
 #include "dictation/record/store_settings.h"
 #include "gui/menus/menu_holder.h"
 #include "gui/menus/popup_menu.h"
-#include "gui/messages/message_box.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
@@ -166,7 +165,7 @@ void MainDialog::QueueDockFolderFiles(const char* folder) {
         !store.IsSupportedType(extension)) {
       char text[kPathSize + 64];
       std::snprintf(text, sizeof text, "This %s file is not supported by Tarvel.", name.c_str());
-      ShowMessage(this, text, "Tarvel Transcription");
+      TellTypist(text, "Tarvel Transcription");
       continue;
     }
     const int64_t modified = info.st_mtime;

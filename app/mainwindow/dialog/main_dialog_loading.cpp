@@ -25,7 +25,6 @@
 #include "dictation/queue/load_job.h"
 #include "dictation/queue/load_queue.h"
 #include "dictation/record/store_settings.h"
-#include "gui/messages/message_box.h"
 #include "gui/panels/file_panels.h"
 #include "gui/window/window_content_view.h"
 
@@ -147,7 +146,7 @@ void MainDialog::TellNeitherFileNorRequest(const std::string& argument) {
 
 void MainDialog::TellLoadRefused(const std::string& text) {
   Log::Printf("%s", text.c_str());
-  ShowMessage(this, text.c_str(), kLoadMessageCaption);
+  TellTypist(text.c_str(), kLoadMessageCaption);
 }
 
 bool MainDialog::QueueFile(const char* path, bool deleteAfterLoad) {
@@ -211,7 +210,7 @@ void QueueFolderEntries(MainDialog& window,
     } else {
       char text[kPathSize + 64];
       snprintf(text, sizeof text, "This %s file is not supported by Tarvel.", extension);
-      ShowMessage(&window, text, kLoadMessageCaption);
+      window.TellTypist(text, kLoadMessageCaption);
     }
   }
 }

@@ -18,6 +18,7 @@
 #include "core/files/file_system.h"
 #include "core/files/path.h"
 #include "core/files/replacement_file.h"
+#include "core/log/log.h"
 #include "core/settings/ini_file.h"
 #include "core/settings/settings_registry.h"
 #include "dictation/record/dictation.h"
@@ -172,7 +173,7 @@ void MainDialog::LoadSelectedDetails(bool restorePosition) {
         notesPath[0] = 0;
       snprintf(message, sizeof message, kNotMovedText, notesPath);
     }
-    ShowMessage(this, message, kLoadCaption);
+    TellTypist(message, kLoadCaption);
     SetRowIcon(record, FindRowOfDictation(record));
     notes.Empty();
   }
@@ -197,8 +198,11 @@ void MainDialog::SaveNotes() {
   std::string text;
   GetTextInputText(this, kNotesPaneId, &text);
   char notesPath[kPathSize];
-  if (!RecordSiblingPath(record->path, kNotesSuffix, notesPath) || !WriteNotesFile(notesPath, text))
-    ShowMessage(this, "The notes could not be saved.", "Error");
+  if (!RecordSiblingPath(record->path, kNotesSuffix, notesPath) ||
+      !WriteNotesFile(notesPath, text)) {
+    Log::Printf("The notes of %s could not be saved", record->path);
+    TellTypist("The notes could not be saved.", "Error");
+  }
   if (int row = FindRowOfDictation(record); row >= 0)
     SetNotesColumns(row, text.c_str());
   IniFile::WriteInt64(record->path, Dictation::kFileSection, kPositionName, position);

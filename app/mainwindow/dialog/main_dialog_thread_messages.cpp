@@ -171,6 +171,7 @@ void MainDialog::ShiftSpeechRange(uint32_t& start,
 void MainDialog::OnThreadMessage(int code, const void* bytes, uint64_t length) {
   if (code < kFirstThreadMessage || code > kLastThreadMessage)
     return;
+  ActingByItself byItself(*this);
   switch (code) {
     case kLoadMsgRecordChanged:
       if (const char* path = PathOfPayload(bytes, length))

@@ -96,6 +96,7 @@ bool IsBeforeMovedSettings() {
 
 void MainDialog::OnTimer(int32_t id) {
   KillTimer(id);
+  ActingByItself byItself(*this);
   switch (id) {
     case kTimerStart:
       SetTimer(kTimerFunctionKeys, 0);
@@ -116,7 +117,7 @@ void MainDialog::OnTimer(int32_t id) {
       SaveNotes();
       break;
     case kTimerInvalidDataFolder:
-      ShowMessage(this, kInvalidDataFolderText, kInvalidDataFolderTitle);
+      TellTypist(kInvalidDataFolderText, kInvalidDataFolderTitle);
       break;
     case kTimerControllerScan:
       if (controllers && LWindow::IsEnabled(this))
@@ -140,7 +141,7 @@ void MainDialog::OnTimer(int32_t id) {
       break;
     case kTimerAccessibility:
       if (!IsAccessibilityTrusted())
-        AskForAccessibility();
+        WhenTypistPauses([this] { AskForAccessibility(); });
       break;
     case kTimerFunctionKeys:
       CheckFunctionKeys();
@@ -202,14 +203,37 @@ void MainDialog::ReportWorkerMessage(const std::string& text) {
     ReportError(text.c_str());
     return;
   }
-  // The typist types, reads a menu or answers a dialog: the report is told in the info bar, over
+  TellInInfoBar(text, [this, text] { ReportError(text.c_str()); });
+  ClearStatus();
+}
+
+void MainDialog::ShowUnaskedMessage(const char* text, const char* caption) {
+  std::string shown(text ? text : "");
+  std::function<void()> box = [this, shown, title = std::string(caption ? caption : "")] {
+    ShowMessage(this, shown.c_str(), title.c_str());
+  };
+  if (!TypistWorks()) {
+    box();
+    return;
+  }
+  TellInInfoBar(shown, std::move(box));
+}
+
+void MainDialog::TellTypist(const char* text, const char* caption) {
+  if (IsActingByItself())
+    ShowUnaskedMessage(text, caption);
+  else
+    ShowMessage(this, text, caption);
+}
+
+void MainDialog::TellInInfoBar(const std::string& text, std::function<void()> box) {
+  // The typist types, reads a menu or answers a dialog: the text is told in the info bar, over
   // whatever line it showed, and the program stays where it is. A text too long for the bar, or
   // one the Mini view has no bar for, gets its box once the typist pauses.
   if (!miniView)
     ShowWarningLine(text.c_str());
   if (miniView || text.size() > kNoticeBarErrorBytes)
-    WhenTypistPauses([this, text] { ReportError(text.c_str()); });
-  ClearStatus();
+    WhenTypistPauses(std::move(box));
 }
 
 void MainDialog::WhenTypistPauses(std::function<void()> show) {

@@ -281,6 +281,33 @@ TEST_F(MainDialogTimersTest, AReportWhileTheTypistWorksIsToldInTheInfoBarAndItsB
   EXPECT_EQ(alerts[0].informativeText, "Failed to recognize any speech.");
 }
 
+// A box that the program shows by itself (here the data folder's, from a window timer) while the
+// typist works takes no key: its text is told in the info bar and the box comes once the typist
+// has paused for 10 s. A box of the typist's own command comes at once all the same.
+TEST_F(MainDialogTimersTest, ABoxTheProgramShowsByItselfWaitsWhileTheTypistWorks) {
+  auto& d = *w_.dialog;
+  d.NoteTypistInput();
+  Fire(8);
+  EXPECT_TRUE(TakeAlerts().empty()) << "the box came while the typist typed";
+  EXPECT_EQ(std::string(d.infoBar.message).find("The Tarvel data folder could not be found"), 0u)
+      << d.infoBar.message;
+
+  d.TellTypist("The notes could not be saved.", "Error");
+  std::vector<appkit::AlertRecord> alerts = TakeAlerts();
+  ASSERT_EQ(alerts.size(), 1u) << "the box of the typist's command";
+  EXPECT_EQ(alerts[0].informativeText, "The notes could not be saved.");
+
+  for (int64_t passed = 0; passed <= 10000; passed += 500) {
+    d.timers.clear();
+    AdvanceMs(500);
+    for (int32_t id : std::vector<int32_t>(d.timers))
+      Fire(id);
+  }
+  alerts = TakeAlerts();
+  ASSERT_EQ(alerts.size(), 1u) << "the box once the typist paused";
+  EXPECT_EQ(alerts[0].messageText, "Invalid data folder");
+}
+
 // Every box the main window shows names its caption in its title bar (and so to a window
 // manager's task list): the error box, the reports that reach it, its notices and questions.
 TEST_F(MainDialogTimersTest, EveryBoxOfTheMainWindowHasItsCaptionAsTitle) {

@@ -249,10 +249,10 @@ void DockRecordDialog::OnDestroy() {
 
 void DockRecordDialog::UpdateUI() {
   const bool activation = IsButtonChecked(this, kUseActivationId);
-  for (int id : {kActivationLevelId, kActivationLevelId + 1, kActivationLabelId})
+  for (int id : {kActivationLevelId, kActivationLabelId})
     EnableControl(this, id, activation);
   const bool highSpeed = IsButtonChecked(this, kHighSpeedId);
-  for (int id : {kSpeedPercentId, kSpeedPercentId + 1, kSpeedLabelId})
+  for (int id : {kSpeedPercentId, kSpeedLabelId})
     EnableControl(this, id, highSpeed);
   EnableControl(this, kRestartId, begun);
   LTemplateDialogWindow::UpdateUI();

@@ -166,7 +166,8 @@ void LCocoaInputUpDownImpl::setDecimalPlaces(int places) {
   formatter->SetMaximumFractionDigits(places);
 }
 
-void LCocoaInputUpDownImpl::setEnabled(bool enabled) {
+void LCocoaInputUpDownImpl::SetEnabled(bool enabled) {
+  appkit::View::SetEnabled(enabled);
   textField_->SetEnabled(enabled);
   stepper_->SetEnabled(enabled);
 }

@@ -60,7 +60,9 @@ class LCocoaInputUpDownImpl : public appkit::View {
   void setFont(const gfx::Font& font) { textField_->SetFont(font); }
   gfx::Font font() const { return textField_->EffectiveFont(); }
   bool isEnabled() const { return textField_->IsEnabled(); }
-  void setEnabled(bool enabled);
+  // The input and its stepper are enabled and disabled with the control, so that a disabled
+  // control is neither typed into nor a stop of Tab.
+  void SetEnabled(bool enabled) override;
 
   LDecimalInputControlNotify* notify() const { return pNotify; }
   void setNotify(LDecimalInputControlNotify* notify) { pNotify = notify; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gui/byid/choice_operations.h"
+#include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"
 #include "gui/byid/control_records.h"
 #include "gui/controls/input_up_down.h"
@@ -179,6 +180,21 @@ TEST_F(UpDownTest, AClickOnAButtonOrMenuItemEndsTheEditBeforeItsCommand) {
   }
   EXPECT_EQ("Please input a number between 1 and 10", ShownBubble());
   menu.Release();
+}
+
+// Disabling the control by its id disables its input and stepper: Tab passes over it and a
+// stepper click changes nothing; enabled again, Tab stops on the input.
+TEST_F(UpDownTest, DisabledByItsIdTheInputIsNoTabStopAndTheStepperDoesNothing) {
+  appkit::Window* native = window_.window.get();
+  EnableControl(&window_, kUpDownId, false);
+  EXPECT_FALSE(Control()->textField()->IsEnabled());
+  EXPECT_FALSE(Control()->stepper()->IsEnabled());
+  (void)native->MakeFirstResponder(nullptr);
+  (void)native->SelectNextKeyView();
+  EXPECT_NE(Control()->textField(), native->FirstResponder()) << "Tab stopped on a disabled input";
+  EnableControl(&window_, kUpDownId, true);
+  ASSERT_TRUE(native->SelectNextKeyView());
+  EXPECT_EQ(Control()->textField(), native->FirstResponder());
 }
 
 TEST_F(UpDownTest, DecimalBoundsShowTheirDigitsAndAValueNearABoundIsTheBound) {

@@ -37,7 +37,9 @@ std::shared_ptr<LSavePanelFileTypesControl> LSavePanelFileTypesControl::InitWith
 
   const gfx::Font font = gfx::Font::SystemFont(gfx::kSystemFontSize);
   c.label_ = std::make_shared<appkit::TextField>(gfx::Rect(8, 10.5, 60, 21));
+  // A label is read, never a stop of Tab.
   c.label_->SetEditable(false);
+  c.label_->SetSelectable(false);
   c.label_->SetBezeled(false);
   c.label_->SetDrawsBackground(false);
   c.label_->SetFont(font);

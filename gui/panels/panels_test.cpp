@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/appkit/save_panel.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/text_field.h"
+#include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 
 namespace {
@@ -104,6 +106,30 @@ TEST_F(PanelsTest, FileTypesControlNarrowsTheTypesByTheChosenGroup) {
   EXPECT_EQ(openControl->GetSelectedGroup(), 1);
   EXPECT_FALSE(
       LSavePanelFileTypesControl::InitWithSavePanel(open, parsed.titles, {}, {}, 1, 0, false));
+}
+
+// In a panel the types row's label ("Format:", "Enable:") is read, never a stop of Tab: from the
+// pop-up, the row's only stop, Tab goes nowhere.
+TEST_F(PanelsTest, TheTypesLabelIsNoTabStop) {
+  LFileFilter parsed;
+  int group = 0;
+  ParseFileFilter(kAudioFilter, "wav", parsed, group);
+  for (const bool isSavePanel : {true, false}) {
+    SCOPED_TRACE(isSavePanel ? "save panel" : "open panel");
+    appkit::SavePanel panel;
+    auto control = LSavePanelFileTypesControl::InitWithSavePanel(panel, parsed.titles, parsed.types,
+                                                                 parsed.groupStarts, group,
+                                                                 parsed.widestTitle, isSavePanel);
+    ASSERT_TRUE(control);
+    auto window =
+        std::make_shared<appkit::Window>(gfx::Rect(0, 0, 400, 100), appkit::kWindowStyleTitled);
+    window->SetContentView(control->AccessoryView()->shared_from_this());
+    window->MakeKeyAndOrderFront();
+    ASSERT_TRUE(window->MakeFirstResponder(control->PopUp()));
+    EXPECT_FALSE(control->Label()->CanBecomeKeyView());
+    (void)window->SelectNextKeyView();  // no other stop: the focus stays
+    EXPECT_EQ(control->PopUp(), window->FirstResponder()) << "Tab stopped on the label";
+  }
 }
 
 TEST_F(PanelsTest, SavePanelProposesTheFileTitleWithTheDefaultExtension) {

@@ -253,8 +253,7 @@ int Application::RunModalForWindow(Window* window) {
   CloseTracking();
   modal_.push_back(std::make_unique<ModalEntry>(ModalEntry{window, false}));
   ModalEntry* entry = modal_.back().get();
-  window->OrderFront();
-  window->MakeKeyWindow();
+  PresentModalWindow(window);
   while (!entry->stopped)
     runloop::Main().RunFor(runloop::kForever, /*returnAfterSource=*/true);
   const int code = entry->code;
@@ -294,9 +293,16 @@ ModalSession Application::BeginModalSession(Window* window) {
     return nullptr;
   CloseTracking();
   modal_.push_back(std::make_unique<ModalEntry>(ModalEntry{window, true}));
+  PresentModalWindow(window);
+  return modal_.back().get();
+}
+
+void Application::PresentModalWindow(Window* window) {
+  // Whatever built the window (a dialog, a box, a file panel), it opens with its focus chosen
+  // and ringed, so the first key pressed goes where the typist sees it.
+  window->SelectInitialKeyView();
   window->OrderFront();
   window->MakeKeyWindow();
-  return modal_.back().get();
 }
 
 int Application::RunModalSession(ModalSession session) {

@@ -95,7 +95,8 @@ class Application : public Responder {
   void SetPresentationOptions(uint64_t options) { presentationOptions_ = options; }
 
   // --- Modal runs.
-  // Orders the window front, makes it key and runs the loop until StopModal or AbortModal;
+  // Gives the window its opening focus (Window::SelectInitialKeyView), orders it front, makes it
+  // key and runs the loop until StopModal or AbortModal;
   // returns their code (kModalResponseAbort for a null window). A menu or list being tracked
   // closes first (its tracking returns no choice), as it would for a session: the user could not
   // reach a modal window from inside it.
@@ -173,6 +174,9 @@ class Application : public Responder {
   void RemoveWindow(Window* window);
   void SetKeyWindow(Window* window);
   void SetMainWindowTo(Window* window);
+  // Gives a window that a modal run or session begins its opening focus, then orders it front
+  // and makes it key.
+  void PresentModalWindow(Window* window);
   // After a window left the screen: another window becomes key and main.
   void ChooseNewKeyAndMain(Window* leaving);
   uint64_t NextOrderStamp() { return ++orderStamp_; }

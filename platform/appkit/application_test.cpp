@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/notification_center.h"
 #include "platform/appkit/panel.h"
@@ -51,6 +54,48 @@ TEST_F(ApplicationModalTest, RunModalReturnsTheStopCode) {
   runloop::Main().Post([&] { app_.AbortModal(); });
   EXPECT_EQ(app_.RunModalForWindow(dialog.window.get()), kModalResponseAbort);
   EXPECT_EQ(app_.RunModalForWindow(nullptr), kModalResponseAbort);
+}
+
+// A window run modally or in a session opens with its focus ringed, whatever built it: the view
+// its opening code chose (a file panel's list) keeps the focus and shows its ring, and a window
+// whose code chose none opens on its field.
+TEST_F(ApplicationModalTest, AModalWindowOpensWithItsFocusRinged) {
+  for (const bool chosen : {true, false}) {
+    for (const bool session : {false, true}) {
+      SCOPED_TRACE(std::string(chosen ? "a chosen focus" : "no chosen focus") +
+                   (session ? ", a session" : ", a run"));
+      Fixture dialog = MakeWindow(gfx::Rect(0, 0, 300, 100));
+      dialog.view->SetFrame(gfx::Rect(10, 10, 100, 20));
+      dialog.view->acceptsFirstResponder = true;
+      auto list = std::make_shared<RecordingView>(gfx::Rect(10, 40, 200, 50));
+      list->acceptsFirstResponder = chosen;
+      dialog.window->ContentView()->AddSubview(list);
+      View* expected = dialog.view.get();
+      if (chosen) {
+        ASSERT_TRUE(dialog.window->MakeFirstResponder(list.get()));
+        expected = list.get();
+      }
+      Responder* focused = nullptr;
+      bool ringed = false;
+      auto look = [&] {
+        focused = dialog.window->FirstResponder();
+        ringed = dialog.window->IsFocusFromKeyboard();
+      };
+      if (session) {
+        ModalSession running = app_.BeginModalSession(dialog.window.get());
+        look();
+        app_.EndModalSession(running);
+      } else {
+        runloop::Main().Post([&] {
+          look();
+          app_.StopModal();
+        });
+        (void)app_.RunModalForWindow(dialog.window.get());
+      }
+      EXPECT_EQ(expected, focused);
+      EXPECT_TRUE(ringed) << "the opening focus shows its ring";
+    }
+  }
 }
 
 // A window that a modal run blocks loses its clicks; the keys typed into it (a window system may

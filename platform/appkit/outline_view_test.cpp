@@ -370,8 +370,8 @@ TEST_F(AppkitOutlineViewTest, ScrollingBringsARowIntoViewBelowTheHeader) {
 }
 
 // Page Up and Page Down move a page of the rows that show less one, Home and End to the ends,
-// each press once, and the row comes into sight; Shift takes the rows passed over into the
-// selection.
+// each press once, and the row comes into sight; Shift selects from the row the extending began
+// on to the row moved to.
 TEST_F(AppkitOutlineViewTest, PageKeysHomeAndEndMoveTheSelectionIntoSight) {
   std::vector<std::string> names;
   for (int i = 0; i < 40; ++i)
@@ -412,6 +412,17 @@ TEST_F(AppkitOutlineViewTest, PageKeysHomeAndEndMoveTheSelectionIntoSight) {
            rows.insert(row);
          return rows;
        }()},
+      // Shift and a key back give the rows passed over back, up to the row the extending began
+      // on, and beyond it extend the other way.
+      {kKeyUpArrow, kShiftModifier,
+       [page] {
+         IndexSet rows;
+         for (int row = 1; row <= page; ++row)
+           rows.insert(row);
+         return rows;
+       }()},
+      {kKeyHome, kShiftModifier, {0, 1}},
+      {kKeyDownArrow, kShiftModifier, {1}},
   };
   Click(0);
   for (const Case& c : cases) {

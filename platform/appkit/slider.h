@@ -44,6 +44,7 @@ class Slider : public Control {
   void SetKeyStep(double step) { keyStep_ = step; }
 
   bool AcceptsFirstResponder() override { return IsEnabled(); }
+  bool SuitsOpeningFocus() const override { return false; }
   void DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) override;
   void MouseDown(const Event& event) override;
   void KeyDown(const Event& event) override;

@@ -546,6 +546,7 @@ void TableView::SelectAll() {
 }
 
 void TableView::SelectByClick(int row, uint64_t modifiers) {
+  extendFromRow_ = -1;  // a Shift+key after a click extends from the row it selected
   const bool shift = modifiers & kShiftModifier;
   const bool command = modifiers & kCommandModifier;
   if (row < 0) {
@@ -606,14 +607,18 @@ bool TableView::MoveSelectionForKey(uint16_t keyCode, bool extend) {
     return true;
   row = std::clamp(row, 0, last);
   if (extend && allowsMultipleSelection_ && from >= 0) {
-    // The rows passed over join the selection.
-    IndexSet next = selection_;
-    for (int r = std::min(from, row); r <= std::max(from, row); ++r)
+    // The selection runs from the row where the extending began to the moved-to row, so a key
+    // the other way gives rows back, as on the desktop's lists.
+    if (!IsRowSelected(extendFromRow_))
+      extendFromRow_ = from;
+    IndexSet next;
+    for (int r = std::min(extendFromRow_, row); r <= std::max(extendFromRow_, row); ++r)
       next.insert(r);
     anchorRow_ = row;
     ChangeSelection(std::move(next), true);
   } else {
     anchorRow_ = row;
+    extendFromRow_ = -1;
     ChangeSelection(IndexSet{row}, true);
   }
   ScrollRowToVisible(row);

@@ -257,6 +257,7 @@ class TableView : public View, public DraggingSource, public DraggingDestination
   std::multimap<std::string, std::shared_ptr<View>> reuse_;
   IndexSet selection_;
   int anchorRow_ = -1;
+  int extendFromRow_ = -1;  // where a Shift+key extension of the selection began; -1 none
   bool allowsEmptySelection_ = true;
   bool allowsMultipleSelection_ = false;
   bool allowsTypeSelect_ = true;

@@ -174,6 +174,10 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   // Whether a click on the view gives it the keyboard focus. Buttons take it only from the
   // keyboard, so that a click leaves a field being edited where it was.
   virtual bool TakesFocusOnClick() const { return true; }
+  // Whether a window may open with its focus on this view (Window::SelectInitialKeyView): a view
+  // that takes the focus on a click, unless its arrows would change a value the moment the window
+  // opens (a slider), before the typist has looked.
+  virtual bool SuitsOpeningFocus() const { return TakesFocusOnClick(); }
   // Where the focus ring goes round, in the view's coordinates: the whole view unless the view
   // shows its focus on a part of itself.
   virtual gfx::Rect FocusRingBounds() const { return Bounds(); }

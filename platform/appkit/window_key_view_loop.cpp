@@ -158,7 +158,7 @@ bool Window::SelectInitialKeyView() {
     return nullptr;
   };
   // Ready for typing, or on the list to choose from.
-  View* pick = first([](View* view) { return view->TakesFocusOnClick(); });
+  View* pick = first([](View* view) { return view->SuitsOpeningFocus(); });
   // Else, in a dialog or box (a window closed by its default button), the first control it asks
   // about (a button that starts the choice, a pop-up) rather than one of its closing buttons; else
   // that button. A window without one (a player, a preview) keeps its keys for its own key table.

@@ -8,6 +8,7 @@
 #include "platform/appkit/button.h"
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/key_codes.h"
+#include "platform/appkit/slider.h"
 #include "platform/appkit/tab_view.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
@@ -144,21 +145,23 @@ TEST(KeyViewReadingOrderTest, TabReadsEachLineLeftToRightAndATallViewSharesNoLin
 }
 
 // A window opens with one view focused and its focus shown: the first that a click focuses too (a
-// field), else the first control above the row of the default button, else the default button;
-// a view the window's opening code focused keeps the focus.
+// field; a slider is passed over), else the first control above the row of the default button,
+// else the default button; a view the window's opening code focused keeps the focus.
 TEST(InitialKeyViewTest, AWindowOpensOnAFieldElseAControlAboveItsButtonsElseItsDefaultButton) {
   struct Case {
     const char* name;
     bool withField;
     bool withChange;
     bool cancelChosen;  // the opening code focused Cancel
+    bool withSlider;    // above the field, whose value no arrow may change before a look
     const char* expected;
   };
   const Case cases[] = {
-      {"a field", true, true, false, "field"},
-      {"the control above the buttons", false, true, false, "Change..."},
-      {"the default button", false, false, false, "OK"},
-      {"what the opening code chose", true, true, true, "Cancel"},
+      {"a field", true, true, false, false, "field"},
+      {"the control above the buttons", false, true, false, false, "Change..."},
+      {"the default button", false, false, false, false, "OK"},
+      {"what the opening code chose", true, true, true, false, "Cancel"},
+      {"a field below a slider", true, false, false, true, "field"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,6 +185,8 @@ TEST(InitialKeyViewTest, AWindowOpensOnAFieldElseAControlAboveItsButtonsElseItsD
       field->text = "field";
       content->AddSubview(field);
     }
+    if (c.withSlider)
+      content->AddSubview(std::make_shared<Slider>(gfx::Rect(30, 20, 200, 21)));
     std::shared_ptr<Button> change;
     if (c.withChange)
       change = button("Change...", 356, 40);

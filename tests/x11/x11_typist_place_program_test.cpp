@@ -227,7 +227,8 @@ bool RowShowsSelected(const WindowGeometry& main, const Places& places, int inde
 
 // The list's keys, one move a press: Down after a click on the first row selects the second row
 // (the notes typed next go to that dictation), and End the last row. While Jump to Time is open
-// over the list, Ctrl+A on its button selects no rows behind it.
+// over the list, Ctrl+A on its button selects no rows behind it. Shift+Down and Shift+Up then
+// extend the selection and give the row back.
 TEST(X11TypistPlaceProgramTest, TheListKeysMoveOneRowAPressAndMenuKeysStayOutOfADialog) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
@@ -287,6 +288,17 @@ TEST(X11TypistPlaceProgramTest, TheListKeysMoveOneRowAPressAndMenuKeysStayOutOfA
   EXPECT_FALSE(RowShowsSelected(main, places, 0)) << "Ctrl+A in the dialog selected the first row";
   EXPECT_TRUE(RowShowsSelected(main, places, 1)) << "the selected row";
   EXPECT_FALSE(RowShowsSelected(main, places, 2)) << "Ctrl+A in the dialog selected the last row";
+
+  // Shift+Down takes the next row into the selection, and Shift+Up gives it back, as the
+  // desktop's lists do.
+  ASSERT_TRUE(key("shift+Down"));
+  EXPECT_TRUE(RunLoopUntil([&] { return RowShowsSelected(main, places, 2); }, kWaitMs))
+      << "Shift+Down did not extend the selection to the last row";
+  ASSERT_TRUE(key("shift+Up"));
+  EXPECT_TRUE(RunLoopUntil([&] { return !RowShowsSelected(main, places, 2); }, kWaitMs))
+      << "Shift+Up did not give the last row back";
+  EXPECT_TRUE(RowShowsSelected(main, places, 1)) << "the row the extending began on";
+  EXPECT_FALSE(RowShowsSelected(main, places, 0));
 }
 
 // The built program without a window manager and under openbox: what the program shows by itself

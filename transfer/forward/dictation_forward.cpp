@@ -29,7 +29,6 @@
 #include "transfer/mail/dictation_send.h"
 #include "transfer/mail/smtp_request.h"
 #include "transfer/net/net_socket.h"
-#include "transfer/net/transfer_failure.h"
 #include "transfer/status/status_sync_thread.h"
 
 namespace {
@@ -92,13 +91,14 @@ std::string ForwardDestination(int method) {
 // Uploads `path` as `remoteName` through a temporary name beside it, renamed once complete, so
 // that an upload cut short never leaves a partial file under the name the receiver takes; a failed
 // upload or rename deletes the temporary. `*failure` tells what failed (FtpLastFailure), and
-// `*said` the server's refusal as the user is told it, when a refusal failed it.
+// `*cause` its cause as the user is told it (FtpFailureCauseText) at `server`.
 int UploadThroughTemporary(LWaitInterface* wait,
                            NetSocket* socket,
+                           const std::string& server,
                            const std::string& remoteName,
                            const char* path,
                            std::string* failure,
-                           std::string* said) {
+                           std::string* cause) {
   const std::string temporary = remoteName + ".part";
   LShortString reply;
   FtpForgetFailure(socket);
@@ -106,10 +106,7 @@ int UploadThroughTemporary(LWaitInterface* wait,
   if (result == kResultDone)
     result = FtpClient::Rename(wait, socket, temporary.c_str(), remoteName.c_str());
   *failure = FtpLastFailure(*socket);
-  uint16_t code = 0;
-  std::string text;
-  if (FtpLastRefusal(*socket, &code, &text))
-    *said = ServerSaidText(code, text);
+  *cause = FtpFailureCauseText(*socket, server.c_str());
   if (result != kResultDone && socket->IsOpen())
     (void)FtpClient::SendNamedCommand(nullptr, socket, "DELE %s\r\n", temporary.c_str());
   return result;
@@ -147,29 +144,27 @@ int ForwardByFtp(LWaitInterface* progress,
   FtpForgetFailure(&socket);
   if (!FtpClient::ChangeDirectory(&quiet, &socket, directory.c_str())) {
     *detail = FtpLastFailure(socket);
-    uint16_t code = 0;
-    std::string text;
-    const std::string said = FtpLastRefusal(socket, &code, &text) ? ServerSaidText(code, text) : "";
+    const std::string cause = FtpFailureCauseText(socket, server.c_str());
     socket.Close();
     if (progress->IsCancelled())
       return kResultCancelled;
     return Fail(progress, "FTP upload failed because the directory \"" + directory +
-                              "\" was not found on the server \"" + server + "\"." + said);
+                              "\" was not found on the server \"" + server + "\"." + cause);
   }
   std::string remoteName = fileName;
   for (char& c : remoteName) {
     if (c == ' ')
       c = '_';
   }
-  std::string said;
-  result = UploadThroughTemporary(&quiet, &socket, remoteName, path, detail, &said);
+  std::string cause;
+  result = UploadThroughTemporary(&quiet, &socket, server, remoteName, path, detail, &cause);
   if (result == kResultDone)
     (void)FtpClient::SendCommand(&quiet, &socket, "QUIT\r\n");
   socket.Close();
   if (result == kResultCancelled)
     return result;
   if (result != kResultDone)
-    return Fail(progress, "FTP upload of file \"" + remoteName + "\" failed." + said);
+    return Fail(progress, "FTP upload of file \"" + remoteName + "\" failed." + cause);
   return kResultDone;
 }
 

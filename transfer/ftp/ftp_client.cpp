@@ -128,9 +128,10 @@ int FtpClient::ReadReply(LWaitInterface* wait,
   text->Clear();
   LShortString line;
   for (uint64_t lines = 0; lines < FtpReplyLines::kMaxLines; ++lines) {
+    const int64_t startMs = NetNowMs();
     const int result = ReadControlLine(wait, socket, &line, timeoutMs);
     if (result == kResultFailed)
-      FtpNoteNoReply(socket);
+      FtpNoteNoReply(socket, TransferTimedOut(startMs, timeoutMs), timeoutMs);
     if (result != kResultDone)
       return result;
     if (FtpParseReplyLine(line, code, text) == FtpReplyLineKind::kFinal) {
@@ -237,6 +238,7 @@ int FtpClient::ReadMultiLineReply(LWaitInterface* wait,
   std::string line(FtpReplyLines::kMaxLineChars + 1, '\0');
   for (;;) {
     size_t length = 0;
+    const int64_t startMs = NetNowMs();
     result =
         FtpReadLine(wait, socket, "\r\n", line.data(), line.size(), &length, timeouts.replyLineMs);
     if (result == kResultCancelled) {
@@ -244,7 +246,7 @@ int FtpClient::ReadMultiLineReply(LWaitInterface* wait,
       return result;
     }
     if (result == kResultFailed)
-      FtpNoteNoReply(socket);
+      FtpNoteNoReply(socket, TransferTimedOut(startMs, timeouts.replyLineMs), timeouts.replyLineMs);
     if (result != kResultDone)
       return result;
     while (length > 0 && static_cast<unsigned char>(line[length - 1]) < '!')

@@ -35,6 +35,13 @@ std::string ConnectReason(const TransferFailure& failure) {
   return "the connection was refused";
 }
 
+// What a server did instead of answering, without its subject: "closed the connection".
+std::string NoReplyPredicate(const TransferFailure& failure) {
+  if (failure.timedOut)
+    return "did not answer within " + Seconds(failure.limitMs);
+  return "closed the connection";
+}
+
 std::string Said(const TransferFailure& failure) {
   return ServerSaidText(failure.replyCode, failure.replyText);
 }
@@ -47,6 +54,10 @@ std::string ServerSaidText(uint16_t code, const std::string& text) {
   char number[8];
   snprintf(number, sizeof number, "%03u", unsigned(code));
   return std::string(" The server said: ") + number + " " + text;
+}
+
+std::string NoReplyClause(const TransferFailure& failure) {
+  return "the server " + NoReplyPredicate(failure);
 }
 
 std::string ConnectFailureSentence(const TransferFailure& failure) {
@@ -80,9 +91,7 @@ std::string DescribeTransferFailure(const TransferPeer& peer,
         return Subject(peer) + " sent no greeting within " + Seconds(failure.limitMs) + ".";
       return Subject(peer) + " closed the connection before its greeting.";
     case TransferFailure::kNoReply:
-      if (failure.timedOut)
-        return Subject(peer) + " did not answer within " + Seconds(failure.limitMs) + step + ".";
-      return Subject(peer) + " closed the connection" + step + ".";
+      return Subject(peer) + " " + NoReplyPredicate(failure) + step + ".";
     case TransferFailure::kEndlessReply:
       return Subject(peer) + " sent a reply that did not end" + step + ".";
     case TransferFailure::kBusy:

@@ -46,6 +46,10 @@ std::string DescribeTransferFailure(const TransferPeer& peer,
                                     const TransferFailure& failure,
                                     const std::string& refusedWords = "");
 
+// What became of `failure`, a kNoReply, as a clause to follow a colon in a log line: "the server
+// closed the connection", "the server did not answer within 60 seconds".
+std::string NoReplyClause(const TransferFailure& failure);
+
 // A sentence for a kNoAddress or kConnect failure, to follow a sentence of the caller's own that
 // names the server already: "The connection was refused."
 std::string ConnectFailureSentence(const TransferFailure& failure);

@@ -9,6 +9,7 @@
 
 #include "platform/result/operation_result.h"
 #include "transfer/ftp/ftp_control.h"
+#include "transfer/ftp/ftp_logon_failure.h"
 #include "transfer/ftp/ftp_replies.h"
 #include "transfer/ftp/ftp_settings.h"
 #include "transfer/ftp/ftp_timeouts.h"
@@ -29,8 +30,10 @@ constexpr uint16_t kReplyFileStatus150 = 150;
 
 constexpr char kConnecting[] = "Connecting...";
 constexpr char kLoggingOn[] = "Logon...";
-constexpr char kUnableToConnect[] = "Unable to connect to server.";
-constexpr char kUnableToLogOn[] = "Unable to log onto server.";
+// The server, the user: told only where the server refused them; every other log-on failure is
+// told by its cause (FtpLogOnFailureText).
+constexpr char kUnableToLogOn[] =
+    "Unable to log onto server \"%s\" with user name \"%s\" and the entered password.";
 
 void Status(LWaitInterface* wait, const char* text, double fraction) {
   if (!wait)
@@ -470,18 +473,21 @@ int FtpClient::ConnectAndLogon(LWaitInterface* wait,
   NetAddressList addresses;
   (void)ParseHostPort(settings.server, host, kFtpPort);
   ResolveHost(host, &addresses);
+  FtpLogOnTrace trace;
   if (addresses.count == 0) {
-    FtpReportError(wait, kUnableToConnect);
+    FtpReportError(wait, FtpLogOnFailureText(settings.server, *socket, trace, "").c_str());
     return kResultFailed;
   }
   Status(wait, kConnecting, 0.33);
   Status(wait, kLoggingOn, 0.66);
   const int result = Logon(wait, socket, settings.server, settings.user, settings.password,
-                           settings.secure, settings.implicitTls);
-  if (result == kResultFailed && !socket->RefusedCertificateMessage().empty())
-    FtpReportError(wait, socket->RefusedCertificateMessage().c_str());
-  else if (result == kResultFailed)
-    FtpReportError(wait, socket->IsOpen() ? kUnableToLogOn : kUnableToConnect);
+                           settings.secure, settings.implicitTls, &trace);
+  if (result == kResultFailed) {
+    char refused[2 * LShortString::kSize + 96];
+    snprintf(refused, sizeof refused, kUnableToLogOn, settings.server.c_str(),
+             settings.user.c_str());
+    FtpReportError(wait, FtpLogOnFailureText(settings.server, *socket, trace, refused).c_str());
+  }
   return result;
 }
 

@@ -282,8 +282,9 @@ TEST_F(FtpClientTest, ARefusedCertificateIsReportedAsSuchBeforeTheUserName) {
     NetSocket socket;
     wait_.log.clear();
     EXPECT_EQ(FtpClient::ConnectAndLogon(&wait_, &socket, settings), kResultFailed);
-    EXPECT_NE(wait_.log.find("message:The certificate of the server \"localhost\" was refused: " +
-                             std::string(words) + ".;"),
+    EXPECT_NE(wait_.log.find("message:TLS refused: the certificate of server \"" +
+                             std::string(settings.server.c_str()) +
+                             "\" was refused: " + std::string(words) + ".;"),
               std::string::npos)
         << wait_.log;
     EXPECT_EQ(wait_.log.find("user and password"), std::string::npos) << wait_.log;

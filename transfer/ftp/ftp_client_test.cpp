@@ -721,6 +721,17 @@ TEST_F(FtpClientTest, TheConnectionTestNamesTheStepThatFailedAndWhy) {
         "Unable to change to the directory \"/missing\". The server "
         "said: 550 "},
        FtpTestReport::kChangeFolderFailed},
+      {"a server that closes the connection at the folder",
+       [&](FtpSettings* settings) {
+         settings->folder.Copy("/in");
+         badPeer = std::make_unique<ScriptedFtpPeerForTesting>(
+             std::vector<std::string>{"220 ready", "331 password please", "230 in"},
+             ScriptedFtpPeerForTesting::WhenSpent::kHangUp);
+         return badPeer->HostPort();
+       },
+       {"Logon details are OK.", "Unable to change to the directory \"/in\". Server \"127.0.0.1:",
+        "\" closed the connection after CWD."},
+       FtpTestReport::kChangeFolderFailed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,7 +6,9 @@
 // writes the dictation as a DCT into the chosen folder. Where the buttons lie is measured on
 // windows of this process laid out by the same code at the same sizes.
 
-// The SMTP peer reaches the TLS headers, which name things Xlib defines as macros: it comes first.
+// The SMTP and FTP peers reach the TLS headers, which name things Xlib defines as macros: they
+// come first.
+#include "tests/support/ftp_peers_for_testing.h"
 #include "tests/support/smtp_peer_for_testing.h"
 
 #include <arpa/inet.h>
@@ -383,7 +385,9 @@ testing::AssertionResult AnswerTheFailureBox(const char* screenshot) {
 
 // A forward by FTP to a port where nothing listens, clicked in the running program: the box tells
 // that the connection was refused (not that the password was wrong), and once it is answered the
-// daily log holds the failure with the dictation, the destination and the cause.
+// daily log holds the failure with the dictation, the destination and the cause. Forwarded again,
+// from the dialog opened anew, to a server that dies while the upload comes, the failure names the
+// closed connection and the command it left unanswered.
 TEST(X11DispatchProgramTest, AFailedForwardTellsItsCauseAndTheDailyLogKeepsIt) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
@@ -413,6 +417,32 @@ TEST(X11DispatchProgramTest, AFailedForwardTellsItsCauseAndTheDailyLogKeepsIt) {
                            kDispatchProgramWaitMs))
       << "the daily log never told of the failure: " << ProgramLog();
   EXPECT_EQ(ProgramLog().find("Unable to logon"), std::string::npos) << ProgramLog();
+
+  const std::string root = TempPath("ftproot");
+  mkdir(root.c_str(), 0700);
+  const tarvel::test::PyFtpPeerForTesting dying(TempPath("ftpdie"), root, "stordie");
+  ASSERT_NE(dying.Port(), 0);
+  SettingsRegistry::SetUserString("Send", "FtpServer", dying.HostPort().c_str());
+  SettingsRegistry::SetUserString("Send", "FtpUserName", "user");
+  SettingsRegistry::SetSecureString("Send", "FtpPassword", "secret");
+  const gfx::Point cancel = ForwardDialogButtonOffset(static_cast<int>(kCommandCancel));
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(dialog.x + cancel.x, dialog.y + strip + cancel.y));
+  ASSERT_TRUE(RunLoopUntil(
+      [] {
+        tarvel::test::WindowGeometry open;
+        return !tarvel::test::FindVisibleWindow("^Forward Dictation", &open);
+      },
+      kDispatchProgramWaitMs))
+      << "the Forward dialog never closed";
+  ASSERT_TRUE(OpenForwardDialog("forward-ftp-dialog-again.png", &dialog, &strip));
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(dialog.x + ok.x, dialog.y + strip + ok.y));
+  ASSERT_TRUE(AnswerTheFailureBox("forward-ftp-closed.png"));
+  EXPECT_TRUE(dying.Received("STOR"));
+  const std::string closedCause =
+      "\" failed. Server \"" + dying.HostPort() + "\" closed the connection after STOR.";
+  EXPECT_TRUE(RunLoopUntil([&] { return ProgramLog().find(closedCause) != std::string::npos; },
+                           kDispatchProgramWaitMs))
+      << "the daily log never told what the server did: " << ProgramLog();
 }
 
 // A dispatch whose recipient the relay refuses, clicked in the running program: once the box is

@@ -1,10 +1,8 @@
 #include "transfer/forward/dictation_forward.h"
 
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +27,7 @@
 #include "transfer/mail/dictation_send.h"
 #include "transfer/mail/smtp_request.h"
 #include "transfer/net/net_socket.h"
+#include "transfer/net/transfer_failure.h"
 #include "transfer/status/status_sync_thread.h"
 
 namespace {
@@ -168,25 +167,6 @@ int ForwardByFtp(LWaitInterface* progress,
   return kResultDone;
 }
 
-// Why a copy of `path` into `folder` failed, where the folder or its disk is the cause, as a
-// sentence or a note in brackets to follow the failure; empty when both look fit.
-std::string FolderFault(const std::string& folder, const char* path) {
-  struct stat info {};
-  if (stat(folder.c_str(), &info) != 0)
-    return std::string(" (") + strerror(errno) + ")";
-  if (!S_ISDIR(info.st_mode))
-    return std::string(" (") + strerror(ENOTDIR) + ")";
-  if (access(folder.c_str(), W_OK | X_OK) != 0)
-    return std::string(" (") + strerror(errno) + ")";
-  // The failed copy is gone again: a disk that still has no room for the file was full.
-  struct statvfs disk {};
-  struct stat file {};
-  if (statvfs(folder.c_str(), &disk) == 0 && stat(path, &file) == 0 &&
-      uint64_t(disk.f_bavail) * disk.f_frsize < uint64_t(file.st_size))
-    return " The disk holding \"" + folder + "\" is full.";
-  return "";
-}
-
 // The copy's failure names its cause where the folder or its disk tells it.
 int ForwardToFolder(LWaitInterface* progress,
                     const std::string& folder,
@@ -213,7 +193,7 @@ int ForwardToFolder(LWaitInterface* progress,
     if (!FileExists(target))
       break;
   }
-  return Fail(progress, failure + FolderFault(folder, path));
+  return Fail(progress, failure + FolderFaultText(folder, path));
 }
 
 // `*cause` tells what happened when the send failed without a message of its own (SmtpSendMail).

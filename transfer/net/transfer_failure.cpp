@@ -1,7 +1,13 @@
 #include "transfer/net/transfer_failure.h"
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "transfer/net/net_socket.h"
@@ -103,6 +109,23 @@ std::string DescribeTransferFailure(const TransferPeer& peer,
       return refusedWords + Said(failure);
   }
   return refusedWords;
+}
+
+std::string FolderFaultText(const std::string& folder, const char* path) {
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0)
+    return std::string(" (") + strerror(errno) + ")";
+  if (!S_ISDIR(info.st_mode))
+    return std::string(" (") + strerror(ENOTDIR) + ")";
+  if (access(folder.c_str(), W_OK | X_OK) != 0)
+    return std::string(" (") + strerror(errno) + ")";
+  // A disk that still has no room for the file was full.
+  struct statvfs disk {};
+  struct stat file {};
+  if (statvfs(folder.c_str(), &disk) == 0 && stat(path, &file) == 0 &&
+      uint64_t(disk.f_bavail) * disk.f_frsize < uint64_t(file.st_size))
+    return " The disk holding \"" + folder + "\" is full.";
+  return "";
 }
 
 bool TransferTimedOut(int64_t startMs, uint32_t limitMs) {

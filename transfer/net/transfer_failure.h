@@ -58,6 +58,12 @@ std::string ConnectFailureSentence(const TransferFailure& failure);
 // server did not answer." for one that came without (`code` 0).
 std::string ServerSaidText(uint16_t code, const std::string& text);
 
+// Why a copy of the file `path` into `folder` failed, where the folder or its disk is the cause,
+// to follow the caller's sentence that names the copy: " (Not a directory)" for a folder that is
+// missing, no folder or not writable, " The disk holding "`folder`" is full." for a disk without
+// room for the file; empty when both look fit. Asked after the failed copy is gone again.
+std::string FolderFaultText(const std::string& folder, const char* path);
+
 // Whether a wait that began at `startMs` (NetNowMs) and failed used up (nearly) its whole
 // `limitMs`: a time-out, where a refused or closed connection fails at once.
 bool TransferTimedOut(int64_t startMs, uint32_t limitMs);

@@ -26,6 +26,9 @@ class StatusSyncThread : public LThread {
   // The copy's name, the server, its reply.
   static constexpr char kNotStoredLog[] =
       "The FTP server \"%s\" did not store the status file \"%s\": %s";
+  // The status file, the source's folder, the cause (FolderFaultText).
+  static constexpr char kNotCopiedLog[] =
+      "The status file \"%s\" was not copied into the folder \"%s\".%s";
 
   // The single instance, made on the first call.
   static StatusSyncThread& CreateInstance();

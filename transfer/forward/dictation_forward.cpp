@@ -144,9 +144,14 @@ int ForwardByFtp(LWaitInterface* progress,
   if (!FtpClient::ChangeDirectory(&quiet, &socket, directory.c_str())) {
     *detail = FtpLastFailure(socket);
     const std::string cause = FtpFailureCauseText(socket, server.c_str());
+    const bool unanswered = FtpLastFailureUnanswered(socket);
     socket.Close();
     if (progress->IsCancelled())
       return kResultCancelled;
+    // The folder is blamed only when the server refused it; a server that closed the connection
+    // or went silent is told as such.
+    if (unanswered)
+      return Fail(progress, "FTP upload failed." + cause);
     return Fail(progress, "FTP upload failed because the directory \"" + directory +
                               "\" was not found on the server \"" + server + "\"." + cause);
   }

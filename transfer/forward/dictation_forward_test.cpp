@@ -362,7 +362,8 @@ TEST_F(DictationForwardTest, AnFtpForwardCutShortLeavesNoFileUnderItsName) {
 
 // An upload the server never answers is told with what the server did instead: it died while the
 // file came (the connection closed), or took the whole file and then said nothing within the
-// time; the window and the daily log name the command it left unanswered.
+// time; the window and the daily log name the command it left unanswered. A server that closes
+// the connection at the change of folder is told so, and no folder is blamed.
 TEST_F(DictationForwardTest, AnUnansweredUploadNamesWhatTheServerDid) {
   const DailyLog log;
   FtpTimeouts timeouts;
@@ -398,6 +399,17 @@ TEST_F(DictationForwardTest, AnUnansweredUploadNamesWhatTheServerDid) {
         << log.Text();
     EXPECT_EQ(Status(record_), "");
   }
+
+  ScriptedFtpPeerForTesting closing({"220 ready", "331 password please", "230 in"},
+                                    ScriptedFtpPeerForTesting::WhenSpent::kHangUp);
+  SetSend("FtpServer", closing.HostPort());
+  SetSend("FtpDirectory", "in");
+  wait_.log.clear();
+  EXPECT_EQ(Forward(), kResultFailed);
+  EXPECT_NE(wait_.log.find("message:FTP upload failed. Server \"" + closing.HostPort() +
+                           "\" closed the connection after CWD.;"),
+            std::string::npos)
+      << wait_.log;
 }
 
 // Every failure is told once, with the server's reply where it refused, leaves the status as it

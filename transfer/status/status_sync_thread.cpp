@@ -158,6 +158,7 @@ void StatusSyncThread::CopyToFtp(LWaitInterface* wait,
     }
     return;
   }
+  FtpForgetFailure(&socket);
   if (settings.folder.IsEmpty() || FtpClient::ChangeDirectory(wait, &socket, settings.folder)) {
     const std::string host = HostName();
     for (const std::string& name : StatusFileNames(statusFolder)) {
@@ -177,6 +178,9 @@ void StatusSyncThread::CopyToFtp(LWaitInterface* wait,
             kNotStoredLog, server, copy.c_str(),
             FtpLastFailure(socket).empty() ? reply.c_str() : FtpLastFailure(socket).c_str());
     }
+  } else if (FtpLastFailureUnanswered(socket)) {
+    // A server that closed the connection or went silent refused no folder.
+    Log::Printf(kLogonFailedLog, FtpUnansweredText(socket, server).c_str());
   } else if (!wait->IsCancelled()) {
     Log::Printf(kNoFolderLog, settings.folder.c_str(), server);
   }

@@ -18,7 +18,8 @@ class StatusSyncThread : public LThread {
   static constexpr int kIdleSliceMs = 30000;
   static constexpr int kQuietMs = 1000;
   static constexpr char kThreadName[] = "TVStatus";
-  // Daily log lines: why the log-on failed, as every FTP road tells it (FtpLogOnFailureText).
+  // Daily log lines: why the copies did not reach the server, as every FTP road tells it: a failed
+  // log-on (FtpLogOnFailureText), a folder change left unanswered (FtpUnansweredText).
   static constexpr char kLogonFailedLog[] = "The status files were not copied: %s";
   // The folder, the server.
   static constexpr char kNoFolderLog[] =

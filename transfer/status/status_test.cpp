@@ -164,7 +164,8 @@ std::string LoggedText(const std::string& logs) {
 // An FTP source that will not store the copies (STOR answered 550: the user may read but not
 // write), one that refuses the data connection (PASV answered 425) and one whose log-on is
 // refused: the copies are dropped, and the daily log tells which server refused which command,
-// with its whole reply, or why the log-on failed.
+// with its whole reply, or why the log-on failed; one that closes the connection at the folder
+// is told so.
 TEST_F(StatusFilesTest, CopiesAnFtpSourceRefusesAreToldInTheDailyLog) {
   const std::string ftpRoot = TempPath("ftproot");
   mkdir(ftpRoot.c_str(), 0700);
@@ -175,7 +176,7 @@ TEST_F(StatusFilesTest, CopiesAnFtpSourceRefusesAreToldInTheDailyLog) {
   Log::Get().SetFolderForTesting(logs.c_str());
   PyFtpPeerForTesting noData(TempPath("peer-pasv"), ftpRoot, "pasv425");
   ASSERT_NE(noData.Port(), 0);
-  SettingsRegistry::SetUserString("Incoming", "Count", "4");
+  SettingsRegistry::SetUserString("Incoming", "Count", "5");
   SettingsRegistry::SetUserString("Incoming0", "Type", "1");
   SettingsRegistry::SetUserString("Incoming0", "FTPServer", readOnly.HostPort().c_str());
   SettingsRegistry::SetUserString("Incoming0", "UserName", "user");
@@ -192,6 +193,12 @@ TEST_F(StatusFilesTest, CopiesAnFtpSourceRefusesAreToldInTheDailyLog) {
   SettingsRegistry::SetUserString("Incoming3", "Type", "1");
   SettingsRegistry::SetUserString("Incoming3", "FTPServer", refusedPort.c_str());
   SettingsRegistry::SetUserString("Incoming3", "UserName", "user");
+  ScriptedFtpPeerForTesting closing({"220 ready", "331 password please", "230 in"},
+                                    ScriptedFtpPeerForTesting::WhenSpent::kHangUp);
+  SettingsRegistry::SetUserString("Incoming4", "Type", "1");
+  SettingsRegistry::SetUserString("Incoming4", "FTPServer", closing.HostPort().c_str());
+  SettingsRegistry::SetUserString("Incoming4", "UserName", "user");
+  SettingsRegistry::SetUserString("Incoming4", "Dir", "up");
   WriteRecord(StoreSettings::Instance().currentFolder, "00000001", "1234", "5", "List");
 
   ASSERT_EQ(StatusSyncThread().WriteAndCopy(&wait), kResultDone);
@@ -221,6 +228,12 @@ TEST_F(StatusFilesTest, CopiesAnFtpSourceRefusesAreToldInTheDailyLog) {
                         refusedPort + "\": the connection was refused."),
             std::string::npos)
       << logged;
+  // A server that closes the connection at the folder is not told as refusing the folder.
+  EXPECT_NE(logged.find("The status files were not copied: Server \"" + closing.HostPort() +
+                        "\" closed the connection after CWD."),
+            std::string::npos)
+      << logged;
+  EXPECT_EQ(logged.find("was refused on the FTP server"), std::string::npos) << logged;
 }
 
 // A folder source whose folder cannot take the copies (missing, or a path through a file): the

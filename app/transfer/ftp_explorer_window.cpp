@@ -46,6 +46,7 @@
 #include "platform/appkit/key_codes.h"
 #include "platform/result/operation_result.h"
 #include "transfer/ftp/ftp_client.h"
+#include "transfer/ftp/ftp_control.h"
 #include "transfer/ftp/ftp_dir_entry.h"
 
 namespace {
@@ -54,6 +55,8 @@ constexpr char kSettingsSection[] = "Settings";
 constexpr char kSaveAsFolderName[] = "SaveAsFolder";
 constexpr char kAlwaysOverwriteName[] = "FTPExplorerAlwaysOverwrite";
 constexpr char kCaption[] = "FTP Explorer";
+constexpr char kPassiveFailedText[] =
+    "Passive Connection Failed!\n\nSee the help article on passive mode FTP connections.";
 constexpr char kToolbarName[] = "FTPToolbar";
 constexpr char kChangeDirectoryTitle[] = "FTP Change Directory";
 constexpr char kDownloadTitle[] = "FTP Download";
@@ -216,6 +219,7 @@ FtpExplorerWindow::~FtpExplorerWindow() {
 }
 
 int FtpExplorerWindow::RunTask(const char* title, std::function<int(LWaitInterface*)> work) {
+  FtpForgetFailure(&socket_);
   ExplorerTask task(title, std::move(work), false);
   taskRunning_ = true;
   const int result = task.RunModal(this);
@@ -351,8 +355,14 @@ void FtpExplorerWindow::SetStatus(const char* text) {
   SetStatusPartText(&statusBar_, text, 0);
 }
 
-void FtpExplorerWindow::ShowFailure(const char* text, const char* caption) {
-  LMessageBox box(GetView(), text, caption);
+std::string FtpExplorerWindow::FailureCause() const {
+  return FtpFailureCauseText(socket_, settings_.server);
+}
+
+void FtpExplorerWindow::ShowFailure(const char* text,
+                                    const char* caption,
+                                    const std::string& cause) {
+  LMessageBox box(GetView(), (text + cause).c_str(), caption);
   CopyMessageBoxText(box.button1, "Continue");
   (void)box.Run();
 }
@@ -441,6 +451,8 @@ void FtpExplorerWindow::ShowFolder(const std::string& target) {
   FtpDirListing listing_;
   std::vector<FtpExplorerRow> rows;
   bool changeFailed = false;
+  // The cause of the change's or the listing's failure, taken before later commands note theirs.
+  std::string cause;
   const int result = RunTask(kChangeDirectoryTitle, [&](LWaitInterface* wait) {
     if (!target.empty()) {
       char status[LShortString::kSize + 32];
@@ -449,11 +461,15 @@ void FtpExplorerWindow::ShowFolder(const std::string& target) {
       changeFailed = !FtpClient::ChangeDirectory(wait, &socket_, target.c_str());
       if (wait->IsCancelled())
         return int(kResultCancelled);
+      if (changeFailed)
+        cause = FailureCause();
     }
     LShortString current;
     if (FtpClient::GetCurrentDirectory(wait, &socket_, &current) == kResultDone)
       folder_ = current.c_str();
     const int listed = FtpClient::ListDirectory(wait, &socket_, "*", &listing_);
+    if (listed == kResultFailed && !changeFailed)
+      cause = FailureCause();
     if (listed != kResultDone)
       return listed;
     size_t seen = 0;
@@ -493,8 +509,15 @@ void FtpExplorerWindow::ShowFolder(const std::string& target) {
   if (changeFailed) {
     char text[LShortString::kSize + 64];
     std::snprintf(text, sizeof text, "Unable to change to the directory \"%s\".", target.c_str());
-    ShowFailure(text, "FTP Explorer - Change Directory");
+    ShowFailure(text, "FTP Explorer - Change Directory", cause);
     ShowFolder("");
+    return;
+  }
+  // A folder that could not be listed keeps the rows shown and says why.
+  if (result == kResultFailed) {
+    char text[LShortString::kSize + 64];
+    std::snprintf(text, sizeof text, "Unable to list the directory \"%s\".", folder_.c_str());
+    ShowFailure(listing_.passiveFailed ? kPassiveFailedText : text, kCaption, cause);
     return;
   }
   if (result != kResultDone)
@@ -531,12 +554,8 @@ void FtpExplorerWindow::Fill(bool passiveFailed) {
                     FtpExplorerDateText(row.modified, order).c_str());
   }
   ListEndUpdates(this, kListId);
-  if (passiveFailed) {
-    ShowMessage(this,
-                "Passive Connection Failed!\n\nSee the help article on passive mode FTP "
-                "connections.",
-                kCaption);
-  }
+  if (passiveFailed)
+    ShowMessage(this, kPassiveFailedText, kCaption);
   char status[64];
   std::snprintf(status, sizeof status, "%d objects", static_cast<int>(rows_.size()));
   SetStatus(status);
@@ -656,7 +675,7 @@ void FtpExplorerWindow::DownloadSelection() {
         ShowFailure(
             "Unable to download file.\n\nCheck you have permission to download files with this "
             "FTP user account.",
-            "FTP Explorer - View File");
+            "FTP Explorer - View File", FailureCause());
       continue;
     }
     if (single && LMessageBox::ShowWithButtons(GetView(), "Do you want to open the file now?",
@@ -686,7 +705,7 @@ void FtpExplorerWindow::ViewSelection() {
     ShowFailure(
         "Unable to download file for viewing.\n\nCheck you have permission to download files "
         "with this FTP user account.",
-        "FTP Explorer - View File");
+        "FTP Explorer - View File", FailureCause());
     return;
   }
   openedPath = path;
@@ -708,7 +727,12 @@ void FtpExplorerWindow::DeleteSelection() {
   }
   if (!EnsureConnection())
     return;
-  std::vector<std::pair<std::string, const char*>> failures;
+  struct Failure {
+    std::string name;
+    const char* caption;
+    std::string cause;
+  };
+  std::vector<Failure> failures;
   (void)RunTask("FTP Deleting Selected Files", [&](LWaitInterface* wait) {
     for (const FtpExplorerRow& row : rows) {
       if (wait->IsCancelled())
@@ -718,26 +742,26 @@ void FtpExplorerWindow::DeleteSelection() {
         std::snprintf(status, sizeof status, "Deleting folder: %s", row.name.c_str());
         wait->SetStatusText(status, 0);
         if (FtpClient::DeleteTree(wait, &socket_, row.name.c_str()) != kResultDone)
-          failures.emplace_back(row.name, "FTP Explorer - Delete Directory");
+          failures.push_back({row.name, "FTP Explorer - Delete Directory", FailureCause()});
       } else {
         std::snprintf(status, sizeof status, "Deleting file: %s", row.name.c_str());
         wait->SetStatusText(status, 0);
         char command[LShortString::kSize + 16];
         if (!FtpClient::FormatCommand(command, sizeof command, "DELE %s\r\n", row.name.c_str()) ||
             FtpClient::SendCommandExpectOk(wait, &socket_, command) != kResultDone)
-          failures.emplace_back(row.name, "FTP Explorer - Delete File");
+          failures.push_back({row.name, "FTP Explorer - Delete File", FailureCause()});
       }
     }
     return int(kResultDone);
   });
-  for (const auto& [name, caption] : failures) {
+  for (const Failure& failure : failures) {
     char text[LShortString::kSize + 40];
     std::snprintf(text, sizeof text,
-                  std::strcmp(caption, "FTP Explorer - Delete File") == 0
+                  std::strcmp(failure.caption, "FTP Explorer - Delete File") == 0
                       ? "Unable to delete file \"%s\"."
                       : "Unable to delete directory \"%s\".",
-                  name.c_str());
-    ShowFailure(text, caption);
+                  failure.name.c_str());
+    ShowFailure(text, failure.caption, failure.cause);
   }
   ShowFolder("");
 }
@@ -789,7 +813,7 @@ void FtpExplorerWindow::OnEndEdit(int /*controlId*/, const char* text) {
       ShowFailure(
           "Create directory failed.\r\n\r\nDirectory already exists or you do not have "
           "permission to create directories with this FTP user account.",
-          "FTP Explorer - Create Directory");
+          "FTP Explorer - Create Directory", FailureCause());
   } else {
     result = RunTask("FTP Rename File", [this, &oldName, &newName](LWaitInterface* wait) {
       char from[LShortString::kSize + 16];
@@ -804,7 +828,7 @@ void FtpExplorerWindow::OnEndEdit(int /*controlId*/, const char* text) {
       ShowFailure(
           "Rename file failed.\r\n\r\nCheck you have permission to rename files with this FTP "
           "user account.",
-          "FTP Explorer - Rename File");
+          "FTP Explorer - Rename File", FailureCause());
   }
   ShowFolder("");
 }

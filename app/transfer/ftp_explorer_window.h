@@ -132,8 +132,12 @@ class FtpExplorerWindow : public LWindow, public LTimerMap, public LListViewLabe
     FtpExplorerWindow* owner_;
   };
 
-  // Runs `operation` as the progress task `title` over this window.
+  // Runs `operation` as the progress task `title` over this window; the connection's last failure
+  // (FailureCause) is then that of this task.
   int RunTask(const char* title, std::function<int(LWaitInterface*)> work);
+  // The cause of the last failed command on the connection, in the words of every FTP road, to
+  // follow a failure's text: the server's reply, or what the server did instead of answering.
+  std::string FailureCause() const;
   // Reconnects a connection that was lost and changes back into the current folder; false when
   // that failed.
   bool EnsureConnection();
@@ -141,7 +145,8 @@ class FtpExplorerWindow : public LWindow, public LTimerMap, public LListViewLabe
   void CountSelection(int* folders, int* files);
   std::vector<int> SelectedRows();
   void Fill(bool passiveFailed);
-  void ShowFailure(const char* text, const char* caption);
+  // `cause` (FailureCause) follows `text`.
+  void ShowFailure(const char* text, const char* caption, const std::string& cause = "");
   void SetStatus(const char* text);
   void ShowContextMenu();
   // Downloads one remote file to `localPath`; the task's result.

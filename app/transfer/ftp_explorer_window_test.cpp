@@ -22,6 +22,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/system/workspace.h"
 #include "platform/testing/scoped_restore.h"
+#include "tests/support/caller_progress_host_for_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/ftp_peers_for_testing.h"
 #include "tests/support/modal_dialog_for_testing.h"
@@ -99,7 +100,7 @@ class FtpExplorerTest : public ::testing::Test {
     FtpSettings settings;
     settings.server.Copy(peer_->HostPort().c_str());
     settings.user.Copy("user");
-    settings.password.Copy("secret");
+    settings.password.Copy(password_.c_str());
     settings.folder.Copy(folder);
     return settings;
   }
@@ -135,6 +136,7 @@ class FtpExplorerTest : public ::testing::Test {
   std::string Remote(const std::string& name) { return root_ + "/" + name; }
 
   std::string root_;
+  std::string password_ = "secret";
   std::unique_ptr<PyFtpPeerForTesting> peer_;
 };
 
@@ -167,8 +169,62 @@ TEST_F(FtpExplorerTest, ListsFoldersFirstEntersFoldersAndKeepsTheListingOfAFolde
   EXPECT_EQ(first, afterUp);
   const auto& alerts = appkit::ScriptedAnswers::Get().Alerts();
   ASSERT_EQ(1u, alerts.size());
-  EXPECT_EQ("Unable to change to the directory \"/missing\".", alerts[0].informativeText);
+  EXPECT_EQ(
+      "Unable to change to the directory \"/missing\". The server said: 550 No such file or "
+      "directory.",
+      alerts[0].informativeText);
   EXPECT_EQ("FTP Explorer - Change Directory", alerts[0].messageText);
+}
+
+// Every failure of the explorer names its cause as the other FTP roads do: a refused log-on blames
+// the user name and password with the server's reply, a folder whose listing or passive data
+// connection is refused says so with the reply (keeping the rows it showed), and a download cut
+// off by a connection the server closed says that.
+TEST_F(FtpExplorerTest, FailuresNameTheirCause) {
+  tarvel::test::WriteFileText(Remote("a.txt"), "data");
+  const auto view = [](W& explorer) {
+    SelectNamed(explorer, {"a.txt"});
+    explorer.OnCommand(W::kViewCommand, 0);
+  };
+  const struct {
+    const char* mode;
+    const char* password;
+    std::function<void(W&)> action;
+    const char* caption;
+    const char* text;  // %s: the server
+  } cases[] = {
+      {"", "wrong", [](W&) {}, "FTP Connect",
+       "Unable to log onto server \"%s\" with user name \"user\" and the entered password. The "
+       "server said: 530 Authentication failed."},
+      {"list425", "secret", [](W&) {}, "FTP Explorer",
+       "Unable to list the directory \"/\". The server said: 425 Can't open data connection."},
+      {"pasv425", "secret", [](W&) {}, "FTP Explorer",
+       "Passive Connection Failed!\n\nSee the help article on passive mode FTP connections. The "
+       "server said: 425 Cannot open a passive data connection now."},
+      {"retrdrop", "secret", view, "FTP Explorer - View File",
+       "Unable to download file for viewing.\n\nCheck you have permission to download files with "
+       "this FTP user account. Server \"%s\" closed the connection after RETR."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    appkit::ScriptedAnswers::Get().Clear();
+    StartPeer(c.mode);
+    password_ = c.password;
+    // The tasks' own reports go to the progress window's session, which shows each in a box
+    // titled with the task.
+    tarvel::test::CallerProgressHost host;
+    host.Install();
+    Run(false, c.action);
+    char text[1024];
+    std::snprintf(text, sizeof text, c.text, peer_->HostPort().c_str());
+    std::vector<std::string> shown;
+    for (const auto& alert : appkit::ScriptedAnswers::Get().Alerts())
+      shown.push_back(alert.messageText + ": " + alert.informativeText);
+    if (const size_t at = host.session.log.find("message:"); at != std::string::npos)
+      shown.push_back(host.titles.front() + ": " +
+                      host.session.log.substr(at + 8, host.session.log.find(';', at) - at - 8));
+    EXPECT_EQ(std::vector<std::string>{std::string(c.caption) + ": " + text}, shown);
+  }
 }
 
 TEST_F(FtpExplorerTest, SelectModeListsFoldersOnlyAndSelectReturnsTheFolderEntered) {

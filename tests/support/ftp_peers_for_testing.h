@@ -30,7 +30,8 @@ namespace tarvel::test {
 //   a download's first 2 bytes, says again that the transfer starts (125), then closes the data
 //   connection and answers 426, and "retrdie" dies there instead; "slowretr" sends a download at
 //   16 KB a second and "holddele" leaves a DELE unanswered (the file stays), both while the file
-//   "hold" exists in `folder` (a download then runs at full speed).
+//   "hold" exists in `folder` (a download then runs at full speed); "storsilent" takes an upload
+//   whole and never sends its final reply.
 // Every command line it receives is logged (Commands). Port() is 0 when it did not come up.
 class PyFtpPeerForTesting {
  public:
@@ -139,6 +140,8 @@ class Handler(Base):
     def respond(self, resp, logfun=None):
         if mode == '426' and resp.startswith('226 Transfer complete'):
             resp = '426 Connection closed; transfer aborted.'
+        if mode == 'storsilent' and resp.startswith('226 Transfer complete'):
+            return
         if logfun:
             return super().respond(resp, logfun)
         return super().respond(resp)

@@ -6,7 +6,9 @@
 // writes the dictation as a DCT into the chosen folder. Where the buttons lie is measured on
 // windows of this process laid out by the same code at the same sizes.
 
-// The SMTP peer reaches the TLS headers, which name things Xlib defines as macros: it comes first.
+// The SMTP and FTP peers reach the TLS headers, which name things Xlib defines as macros: they
+// come first.
+#include "tests/support/ftp_peers_for_testing.h"
 #include "tests/support/smtp_peer_for_testing.h"
 
 #include <arpa/inet.h>
@@ -343,13 +345,17 @@ TEST(X11DispatchProgramTest, ForwardToAFolderChosenByClicksWritesTheDct) {
 }
 
 // A port where nothing listens: bound but not listening, so that no other program takes it while
-// the test runs.
+// the test runs. `port` 0 takes a free one; another one is the port a server that has ended left,
+// whose closed connections may still wait out their time on it.
 class ClosedPort {
  public:
-  ClosedPort() {
+  explicit ClosedPort(int port = 0) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(port));
+    const int reuse = 1;
+    (void)setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     socklen_t length = sizeof address;
     if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
         getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
@@ -381,20 +387,27 @@ testing::AssertionResult AnswerTheFailureBox(const char* screenshot) {
   return testing::AssertionSuccess();
 }
 
-// A forward by FTP to a port where nothing listens, clicked in the running program: the box tells
-// that the connection was refused (not that the password was wrong), and once it is answered the
-// daily log holds the failure with the dictation, the destination and the cause.
+// A forward by FTP to a server that dies while the upload comes, clicked in the running program:
+// the box tells that the server closed the connection after STOR, and the daily log keeps it.
+// Forwarded again from the same dialog, to the port the dead server left, where nothing listens:
+// the box tells that the connection was refused (not that the password was wrong), and the daily
+// log holds the failure with the dictation, the destination and the cause.
 TEST(X11DispatchProgramTest, AFailedForwardTellsItsCauseAndTheDailyLogKeepsIt) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
   LCommandHandlerList::Install();
   tarvel::test::SetUpStoreFoldersForTesting();
   ASSERT_TRUE(BringInOneDictation());
-  const ClosedPort closed;
-  ASSERT_NE(closed.Port(), 0);
+  const std::string root = TempPath("ftproot");
+  mkdir(root.c_str(), 0700);
+  auto dying =
+      std::make_unique<tarvel::test::PyFtpPeerForTesting>(TempPath("ftpdie"), root, "stordie");
+  ASSERT_NE(dying->Port(), 0);
+  const std::string server = dying->HostPort();
   SettingsRegistry::SetUserString("Send", "SendMethod", "3");
-  SettingsRegistry::SetUserString("Send", "FtpServer", closed.HostPort().c_str());
-  SettingsRegistry::SetUserString("Send", "FtpUserName", "typist");
+  SettingsRegistry::SetUserString("Send", "FtpServer", server.c_str());
+  SettingsRegistry::SetUserString("Send", "FtpUserName", "user");
+  SettingsRegistry::SetSecureString("Send", "FtpPassword", "secret");
   SettingsRegistry::SetUserString("Send", "FtpDirectory", "/");
 
   const ProgramRun run;
@@ -404,10 +417,24 @@ TEST(X11DispatchProgramTest, AFailedForwardTellsItsCauseAndTheDailyLogKeepsIt) {
   ASSERT_TRUE(OpenForwardDialog("forward-ftp-dialog.png", &dialog, &strip));
   const gfx::Point ok = ForwardDialogButtonOffset(static_cast<int>(kCommandOk));
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(dialog.x + ok.x, dialog.y + strip + ok.y));
-  ASSERT_TRUE(AnswerTheFailureBox("forward-ftp-refused.png"));
+  ASSERT_TRUE(AnswerTheFailureBox("forward-ftp-closed.png"));
+  EXPECT_TRUE(dying->Received("STOR"));
+  const std::string closedCause =
+      "/\" failed: FTP upload of file \"dctfwd0-1-letter.dct\" failed. Server \"" + server +
+      "\" closed the connection after STOR.";
+  EXPECT_TRUE(RunLoopUntil([&] { return ProgramLog().find(closedCause) != std::string::npos; },
+                           kDispatchProgramWaitMs))
+      << "the daily log never told what the server did: " << ProgramLog();
 
-  const std::string logged = "Forwarding the dictation \"letter\" to \"" + closed.HostPort() +
-                             "/\" failed: Unable to connect to server \"" + closed.HostPort() +
+  // The server is gone; its port is held so that nothing else listens there.
+  const int port = dying->Port();
+  dying.reset();
+  const ClosedPort closed(port);
+  ASSERT_EQ(closed.Port(), port);
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(dialog.x + ok.x, dialog.y + strip + ok.y));
+  ASSERT_TRUE(AnswerTheFailureBox("forward-ftp-refused.png"));
+  const std::string logged = "Forwarding the dictation \"letter\" to \"" + server +
+                             "/\" failed: Unable to connect to server \"" + server +
                              "\": the connection was refused.";
   EXPECT_TRUE(RunLoopUntil([&] { return ProgramLog().find(logged) != std::string::npos; },
                            kDispatchProgramWaitMs))

@@ -1,10 +1,8 @@
 #include "transfer/forward/dictation_forward.h"
 
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -92,13 +90,14 @@ std::string ForwardDestination(int method) {
 // Uploads `path` as `remoteName` through a temporary name beside it, renamed once complete, so
 // that an upload cut short never leaves a partial file under the name the receiver takes; a failed
 // upload or rename deletes the temporary. `*failure` tells what failed (FtpLastFailure), and
-// `*said` the server's refusal as the user is told it, when a refusal failed it.
+// `*cause` its cause as the user is told it (FtpFailureCauseText) at `server`.
 int UploadThroughTemporary(LWaitInterface* wait,
                            NetSocket* socket,
+                           const std::string& server,
                            const std::string& remoteName,
                            const char* path,
                            std::string* failure,
-                           std::string* said) {
+                           std::string* cause) {
   const std::string temporary = remoteName + ".part";
   LShortString reply;
   FtpForgetFailure(socket);
@@ -106,10 +105,7 @@ int UploadThroughTemporary(LWaitInterface* wait,
   if (result == kResultDone)
     result = FtpClient::Rename(wait, socket, temporary.c_str(), remoteName.c_str());
   *failure = FtpLastFailure(*socket);
-  uint16_t code = 0;
-  std::string text;
-  if (FtpLastRefusal(*socket, &code, &text))
-    *said = ServerSaidText(code, text);
+  *cause = FtpFailureCauseText(*socket, server.c_str());
   if (result != kResultDone && socket->IsOpen())
     (void)FtpClient::SendNamedCommand(nullptr, socket, "DELE %s\r\n", temporary.c_str());
   return result;
@@ -147,49 +143,33 @@ int ForwardByFtp(LWaitInterface* progress,
   FtpForgetFailure(&socket);
   if (!FtpClient::ChangeDirectory(&quiet, &socket, directory.c_str())) {
     *detail = FtpLastFailure(socket);
-    uint16_t code = 0;
-    std::string text;
-    const std::string said = FtpLastRefusal(socket, &code, &text) ? ServerSaidText(code, text) : "";
+    const std::string cause = FtpFailureCauseText(socket, server.c_str());
+    const bool unanswered = FtpLastFailureUnanswered(socket);
     socket.Close();
     if (progress->IsCancelled())
       return kResultCancelled;
+    // The folder is blamed only when the server refused it; a server that closed the connection
+    // or went silent is told as such.
+    if (unanswered)
+      return Fail(progress, "FTP upload failed." + cause);
     return Fail(progress, "FTP upload failed because the directory \"" + directory +
-                              "\" was not found on the server \"" + server + "\"." + said);
+                              "\" was not found on the server \"" + server + "\"." + cause);
   }
   std::string remoteName = fileName;
   for (char& c : remoteName) {
     if (c == ' ')
       c = '_';
   }
-  std::string said;
-  result = UploadThroughTemporary(&quiet, &socket, remoteName, path, detail, &said);
+  std::string cause;
+  result = UploadThroughTemporary(&quiet, &socket, server, remoteName, path, detail, &cause);
   if (result == kResultDone)
     (void)FtpClient::SendCommand(&quiet, &socket, "QUIT\r\n");
   socket.Close();
   if (result == kResultCancelled)
     return result;
   if (result != kResultDone)
-    return Fail(progress, "FTP upload of file \"" + remoteName + "\" failed." + said);
+    return Fail(progress, "FTP upload of file \"" + remoteName + "\" failed." + cause);
   return kResultDone;
-}
-
-// Why a copy of `path` into `folder` failed, where the folder or its disk is the cause, as a
-// sentence or a note in brackets to follow the failure; empty when both look fit.
-std::string FolderFault(const std::string& folder, const char* path) {
-  struct stat info {};
-  if (stat(folder.c_str(), &info) != 0)
-    return std::string(" (") + strerror(errno) + ")";
-  if (!S_ISDIR(info.st_mode))
-    return std::string(" (") + strerror(ENOTDIR) + ")";
-  if (access(folder.c_str(), W_OK | X_OK) != 0)
-    return std::string(" (") + strerror(errno) + ")";
-  // The failed copy is gone again: a disk that still has no room for the file was full.
-  struct statvfs disk {};
-  struct stat file {};
-  if (statvfs(folder.c_str(), &disk) == 0 && stat(path, &file) == 0 &&
-      uint64_t(disk.f_bavail) * disk.f_frsize < uint64_t(file.st_size))
-    return " The disk holding \"" + folder + "\" is full.";
-  return "";
 }
 
 // The copy's failure names its cause where the folder or its disk tells it.
@@ -218,7 +198,7 @@ int ForwardToFolder(LWaitInterface* progress,
     if (!FileExists(target))
       break;
   }
-  return Fail(progress, failure + FolderFault(folder, path));
+  return Fail(progress, failure + FolderFaultText(folder, path));
 }
 
 // `*cause` tells what happened when the send failed without a message of its own (SmtpSendMail).

@@ -360,6 +360,58 @@ TEST_F(DictationForwardTest, AnFtpForwardCutShortLeavesNoFileUnderItsName) {
   EXPECT_EQ(FolderEntries(root), std::vector<std::string>{"dctfwd7-4321-Letter_to_Smith.dct"});
 }
 
+// An upload the server never answers is told with what the server did instead: it died while the
+// file came (the connection closed), or took the whole file and then said nothing within the
+// time; the window and the daily log name the command it left unanswered. A server that closes
+// the connection at the change of folder is told so, and no folder is blamed.
+TEST_F(DictationForwardTest, AnUnansweredUploadNamesWhatTheServerDid) {
+  const DailyLog log;
+  FtpTimeouts timeouts;
+  timeouts.replyLineMs = 2000;
+  auto restore = SetFtpTimeoutsForTesting(timeouts);
+  const std::string root = TempPath("ftproot");
+  mkdir(root.c_str(), 0700);
+  const struct {
+    const char* mode;
+    const char* cause;  // after "Server "host:port" "
+    const char* logged;
+  } cases[] = {
+      {"stordie", "closed the connection after STOR.", "the server closed the connection"},
+      {"storsilent", "did not answer within 2 seconds after STOR.",
+       "the server did not answer within 2 seconds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    PyFtpPeerForTesting peer(TempPath(std::string("ftp") + c.mode), root, c.mode);
+    ASSERT_NE(peer.Port(), 0);
+    UseFtpPeer(peer, "/");
+    wait_.log.clear();
+    EXPECT_EQ(Forward(), kResultFailed);
+    EXPECT_TRUE(peer.Received("STOR dctfwd7-4321-Letter_to_Smith.dct.part"));
+    const std::string message =
+        "FTP upload of file \"dctfwd7-4321-Letter_to_Smith.dct\" failed. "
+        "Server \"" +
+        peer.HostPort() + "\" " + c.cause;
+    EXPECT_NE(wait_.log.find("message:" + message + ";"), std::string::npos) << wait_.log;
+    EXPECT_NE(log.Text().find(
+                  message + " (\"STOR dctfwd7-4321-Letter_to_Smith.dct.part\": " + c.logged + ")"),
+              std::string::npos)
+        << log.Text();
+    EXPECT_EQ(Status(record_), "");
+  }
+
+  ScriptedFtpPeerForTesting closing({"220 ready", "331 password please", "230 in"},
+                                    ScriptedFtpPeerForTesting::WhenSpent::kHangUp);
+  SetSend("FtpServer", closing.HostPort());
+  SetSend("FtpDirectory", "in");
+  wait_.log.clear();
+  EXPECT_EQ(Forward(), kResultFailed);
+  EXPECT_NE(wait_.log.find("message:FTP upload failed. Server \"" + closing.HostPort() +
+                           "\" closed the connection after CWD.;"),
+            std::string::npos)
+      << wait_.log;
+}
+
 // Every failure is told once, with the server's reply where it refused, leaves the status as it
 // was and is written to the daily log with the dictation, where it was going, the cause and what
 // the server answered or what went wrong.

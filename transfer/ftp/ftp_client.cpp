@@ -9,6 +9,7 @@
 
 #include "platform/result/operation_result.h"
 #include "transfer/ftp/ftp_control.h"
+#include "transfer/ftp/ftp_logon_failure.h"
 #include "transfer/ftp/ftp_replies.h"
 #include "transfer/ftp/ftp_settings.h"
 #include "transfer/ftp/ftp_timeouts.h"
@@ -29,8 +30,10 @@ constexpr uint16_t kReplyFileStatus150 = 150;
 
 constexpr char kConnecting[] = "Connecting...";
 constexpr char kLoggingOn[] = "Logon...";
-constexpr char kUnableToConnect[] = "Unable to connect to server.";
-constexpr char kUnableToLogOn[] = "Unable to log onto server.";
+// The server, the user: told only where the server refused them; every other log-on failure is
+// told by its cause (FtpLogOnFailureText).
+constexpr char kUnableToLogOn[] =
+    "Unable to log onto server \"%s\" with user name \"%s\" and the entered password.";
 
 void Status(LWaitInterface* wait, const char* text, double fraction) {
   if (!wait)
@@ -128,9 +131,10 @@ int FtpClient::ReadReply(LWaitInterface* wait,
   text->Clear();
   LShortString line;
   for (uint64_t lines = 0; lines < FtpReplyLines::kMaxLines; ++lines) {
+    const int64_t startMs = NetNowMs();
     const int result = ReadControlLine(wait, socket, &line, timeoutMs);
     if (result == kResultFailed)
-      FtpNoteNoReply(socket);
+      FtpNoteNoReply(socket, TransferTimedOut(startMs, timeoutMs), timeoutMs);
     if (result != kResultDone)
       return result;
     if (FtpParseReplyLine(line, code, text) == FtpReplyLineKind::kFinal) {
@@ -237,6 +241,7 @@ int FtpClient::ReadMultiLineReply(LWaitInterface* wait,
   std::string line(FtpReplyLines::kMaxLineChars + 1, '\0');
   for (;;) {
     size_t length = 0;
+    const int64_t startMs = NetNowMs();
     result =
         FtpReadLine(wait, socket, "\r\n", line.data(), line.size(), &length, timeouts.replyLineMs);
     if (result == kResultCancelled) {
@@ -244,7 +249,7 @@ int FtpClient::ReadMultiLineReply(LWaitInterface* wait,
       return result;
     }
     if (result == kResultFailed)
-      FtpNoteNoReply(socket);
+      FtpNoteNoReply(socket, TransferTimedOut(startMs, timeouts.replyLineMs), timeouts.replyLineMs);
     if (result != kResultDone)
       return result;
     while (length > 0 && static_cast<unsigned char>(line[length - 1]) < '!')
@@ -468,18 +473,21 @@ int FtpClient::ConnectAndLogon(LWaitInterface* wait,
   NetAddressList addresses;
   (void)ParseHostPort(settings.server, host, kFtpPort);
   ResolveHost(host, &addresses);
+  FtpLogOnTrace trace;
   if (addresses.count == 0) {
-    FtpReportError(wait, kUnableToConnect);
+    FtpReportError(wait, FtpLogOnFailureText(settings.server, *socket, trace, "").c_str());
     return kResultFailed;
   }
   Status(wait, kConnecting, 0.33);
   Status(wait, kLoggingOn, 0.66);
   const int result = Logon(wait, socket, settings.server, settings.user, settings.password,
-                           settings.secure, settings.implicitTls);
-  if (result == kResultFailed && !socket->RefusedCertificateMessage().empty())
-    FtpReportError(wait, socket->RefusedCertificateMessage().c_str());
-  else if (result == kResultFailed)
-    FtpReportError(wait, socket->IsOpen() ? kUnableToLogOn : kUnableToConnect);
+                           settings.secure, settings.implicitTls, &trace);
+  if (result == kResultFailed) {
+    char refused[2 * LShortString::kSize + 96];
+    snprintf(refused, sizeof refused, kUnableToLogOn, settings.server.c_str(),
+             settings.user.c_str());
+    FtpReportError(wait, FtpLogOnFailureText(settings.server, *socket, trace, refused).c_str());
+  }
   return result;
 }
 

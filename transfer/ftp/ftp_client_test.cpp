@@ -282,8 +282,9 @@ TEST_F(FtpClientTest, ARefusedCertificateIsReportedAsSuchBeforeTheUserName) {
     NetSocket socket;
     wait_.log.clear();
     EXPECT_EQ(FtpClient::ConnectAndLogon(&wait_, &socket, settings), kResultFailed);
-    EXPECT_NE(wait_.log.find("message:The certificate of the server \"localhost\" was refused: " +
-                             std::string(words) + ".;"),
+    EXPECT_NE(wait_.log.find("message:TLS refused: the certificate of server \"" +
+                             std::string(settings.server.c_str()) +
+                             "\" was refused: " + std::string(words) + ".;"),
               std::string::npos)
         << wait_.log;
     EXPECT_EQ(wait_.log.find("user and password"), std::string::npos) << wait_.log;
@@ -719,6 +720,17 @@ TEST_F(FtpClientTest, TheConnectionTestNamesTheStepThatFailedAndWhy) {
        {"Logon details are OK.",
         "Unable to change to the directory \"/missing\". The server "
         "said: 550 "},
+       FtpTestReport::kChangeFolderFailed},
+      {"a server that closes the connection at the folder",
+       [&](FtpSettings* settings) {
+         settings->folder.Copy("/in");
+         badPeer = std::make_unique<ScriptedFtpPeerForTesting>(
+             std::vector<std::string>{"220 ready", "331 password please", "230 in"},
+             ScriptedFtpPeerForTesting::WhenSpent::kHangUp);
+         return badPeer->HostPort();
+       },
+       {"Logon details are OK.", "Unable to change to the directory \"/in\". Server \"127.0.0.1:",
+        "\" closed the connection after CWD."},
        FtpTestReport::kChangeFolderFailed},
   };
   for (const Case& c : cases) {

@@ -19,6 +19,7 @@
 #include "transfer/ftp/ftp_control.h"
 #include "transfer/ftp/ftp_timeouts.h"
 #include "transfer/net/net_socket.h"
+#include "transfer/net/transfer_failure.h"
 
 namespace {
 
@@ -174,6 +175,15 @@ bool WriteAll(int fd, const char* bytes, size_t length) {
   return true;
 }
 
+// A transfer whose final reply never came is told against its own command (`command`, with CR LF),
+// whatever the wait for that reply sent last (NOOP, ABOR): the connection closed, or silent for
+// the time the last read waited.
+void NoteNoFinalReply(NetSocket* socket, const char* command) {
+  const TransferFailure heard = socket->ftpUnanswered;
+  socket->ftpLastCommand = std::string(command, strlen(command) - 2);
+  FtpNoteNoReply(socket, heard.timedOut, heard.limitMs);
+}
+
 void PassReply(LShortString* replyText, const LShortString& text) {
   if (replyText)
     *replyText = text;
@@ -306,10 +316,7 @@ int FtpClient::Download(LWaitInterface* wait,
   } else if (silent) {
     FtpNoteFailure(socket, "the data stopped coming and no final reply came");
   } else {
-    FtpNoteFailure(socket,
-                   "the transfer ended without a final reply (the connection was closed "
-                   "or the server stayed silent)");
-    socket->ftpFailureUnanswered = true;
+    NoteNoFinalReply(socket, command);
   }
   PassReply(replyText, text);
   return kResultFailed;
@@ -420,8 +427,12 @@ int FtpClient::Upload(LWaitInterface* wait,
   }
   if (sendResult != kResultDone) {
     data.Close();
-    if (FtpSendLine(nullptr, socket, "ABOR\r\n", timeouts.commandSendMs) == kResultDone &&
-        ReadReply(nullptr, socket, timeouts.abortMs, &code, &text) == kResultDone) {
+    const bool aborted =
+        FtpSendLine(nullptr, socket, "ABOR\r\n", timeouts.commandSendMs) == kResultDone &&
+        ReadReply(nullptr, socket, timeouts.abortMs, &code, &text) == kResultDone;
+    if (!aborted && sendResult == kResultFailed)
+      NoteNoFinalReply(socket, command);
+    if (aborted) {
       if (code == kReplyTransferComplete || code == kReplyTransferAborted) {
         // The server may still send the reply of the aborted transfer; it is read and dropped.
         (void)ReadReply(nullptr, socket, timeouts.abortMs, &code, &text);
@@ -437,6 +448,8 @@ int FtpClient::Upload(LWaitInterface* wait,
   data.CloseAfterSending(timeouts.dataSendMs);
   result = ReadFinalReply(wait, socket, keepAlive.outstanding, timeouts.replyLineMs,
                           timeouts.trailingUploadMs, &code, &text);
+  if (result == kResultFailed)
+    NoteNoFinalReply(socket, command);
   if (result != kResultDone)
     return result;
   bool success = FtpIsPositive(code);

@@ -17,7 +17,6 @@
 #include "transfer/ftp/ftp_settings.h"
 #include "transfer/ftp/ftp_test_report.h"
 #include "transfer/net/net_socket.h"
-#include "transfer/net/transfer_failure.h"
 
 namespace {
 
@@ -103,16 +102,15 @@ int FtpClient::TestConnection(LWaitInterface* wait,
   if (!settings.folder.IsEmpty()) {
     Step(wait, 0.3, "Change directory...");
     char command[512];
-    LShortString reply;
-    uint16_t code = 0;
+    FtpForgetFailure(socket);
     result = FormatCommand(command, sizeof command, "CWD %s\r\n", settings.folder)
-                 ? SendCommand(wait, socket, command, &reply, &code)
+                 ? SendCommand(wait, socket, command)
                  : kResultFailed;
     if (result == kResultCancelled)
       return result;
     if (result != kResultDone) {
       AddLine(report, "Unable to change to the directory \"%s\".", settings.folder);
-      report->text += ServerSaidText(code, reply.c_str());
+      report->text += FtpFailureCauseText(*socket, settings.server);
       report->outcome = FtpTestReport::kChangeFolderFailed;
       return kResultFailed;
     }

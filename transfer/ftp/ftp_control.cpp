@@ -12,6 +12,7 @@
 #include "transfer/ftp/ftp_client.h"
 #include "transfer/ftp/ftp_timeouts.h"
 #include "transfer/net/net_socket.h"
+#include "transfer/net/transfer_failure.h"
 
 namespace {
 
@@ -45,9 +46,32 @@ void FtpNoteRefusal(NetSocket* socket, uint16_t code, const char* text) {
   socket->ftpRefusalText = text;
 }
 
-void FtpNoteNoReply(NetSocket* socket) {
-  FtpNoteFailure(socket, "no reply came (the connection was closed or the server stayed silent)");
+void FtpNoteNoReply(NetSocket* socket, bool timedOut, uint32_t limitMs, const char* when) {
+  TransferFailure failure;
+  failure.kind = TransferFailure::kNoReply;
+  failure.timedOut = timedOut;
+  failure.limitMs = limitMs;
+  // The command's verb alone: its argument may be long, and a password never shows.
+  const std::string& command = socket->ftpLastCommand;
+  failure.step = command.empty() ? std::string("before the greeting")
+                                 : std::string(when) + " " + command.substr(0, command.find(' '));
+  FtpNoteFailure(socket, NoReplyClause(failure));
   socket->ftpFailureUnanswered = true;
+  socket->ftpUnanswered = failure;
+}
+
+std::string FtpFailureCauseText(const NetSocket& socket, const char* server) {
+  if (socket.ftpFailure.empty())
+    return "";
+  if (socket.ftpRefusalCode != 0)
+    return ServerSaidText(socket.ftpRefusalCode, socket.ftpRefusalText);
+  if (socket.ftpFailureUnanswered)
+    return " " + FtpUnansweredText(socket, server);
+  return "";
+}
+
+std::string FtpUnansweredText(const NetSocket& socket, const char* server) {
+  return DescribeTransferFailure({"server", server}, socket.ftpUnanswered);
 }
 
 void FtpNoteFailure(NetSocket* socket, const std::string& what) {
@@ -64,14 +88,6 @@ const std::string& FtpLastFailure(const NetSocket& socket) {
 
 bool FtpLastFailureUnanswered(const NetSocket& socket) {
   return !socket.ftpFailure.empty() && socket.ftpFailureUnanswered;
-}
-
-bool FtpLastRefusal(const NetSocket& socket, uint16_t* code, std::string* text) {
-  if (socket.ftpFailure.empty() || socket.ftpRefusalCode == 0)
-    return false;
-  *code = socket.ftpRefusalCode;
-  *text = socket.ftpRefusalText;
-  return true;
 }
 
 int FtpLocalWriteError(const NetSocket& socket) {
@@ -104,11 +120,10 @@ int FtpSendLine(LWaitInterface* wait, NetSocket* socket, const char* command, ui
   // A password never reaches a report.
   socket->ftpLastCommand =
       strncmp(command, "PASS ", 5) == 0 ? "PASS" : std::string(command, length - 2);
+  const int64_t startMs = NetNowMs();
   const int result = socket->SendAll(wait, command, length, timeoutMs);
-  if (result == kResultFailed) {
-    FtpNoteFailure(socket, "it could not be sent (the connection was closed)");
-    socket->ftpFailureUnanswered = true;
-  }
+  if (result == kResultFailed)
+    FtpNoteNoReply(socket, TransferTimedOut(startMs, timeoutMs), timeoutMs, "before");
   return result;
 }
 

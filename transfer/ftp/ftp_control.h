@@ -75,17 +75,24 @@ struct FtpLogOnTrace {
 // the server's whole reply line or what happened instead. A later failure replaces an earlier one.
 // The server answered the last command with the reply line "`code` `text`", a refusal.
 void FtpNoteRefusal(NetSocket* socket, uint16_t code, const char* text);
-// The last command got no reply: the connection was closed or the server stayed silent.
-void FtpNoteNoReply(NetSocket* socket);
+// The last command got no reply: the connection was closed, or (`timedOut`) the server stayed
+// silent for `limitMs`. `when` tells the step against the command: "after" (its reply never came),
+// "before" (it could not be sent).
+void FtpNoteNoReply(NetSocket* socket, bool timedOut, uint32_t limitMs, const char* when = "after");
 // Something else went wrong with the last command: `what` says what.
 void FtpNoteFailure(NetSocket* socket, const std::string& what);
 // The last failure noted since FtpForgetFailure; empty when none.
 const std::string& FtpLastFailure(const NetSocket& socket);
-// Whether that failure was the server's refusal (a 4xx or 5xx reply): its code and text.
-bool FtpLastRefusal(const NetSocket& socket, uint16_t* code, std::string* text);
 // Whether that failure left the connection without a reply, so that no later command can be
 // told its own.
 bool FtpLastFailureUnanswered(const NetSocket& socket);
+// The cause of the last failure as the user is told it, to follow a sentence of the caller's that
+// says what failed: " The server said: 550 ..." for a refusal, " Server "`server`" closed the
+// connection after STOR." (or did not answer within its time) for a command left unanswered, in
+// the words of every transfer failure; empty for any other failure.
+std::string FtpFailureCauseText(const NetSocket& socket, const char* server);
+// That sentence alone, for a command left unanswered (FtpLastFailureUnanswered).
+std::string FtpUnansweredText(const NetSocket& socket, const char* server);
 // The errno of the local file's write that failed the last download (ENOSPC: the disk is full);
 // 0 when the failure was not the local file's.
 int FtpLocalWriteError(const NetSocket& socket);

@@ -132,21 +132,21 @@ void ReportLogOnFailure(LWaitInterface* wait,
   wait->ReportMessage(FtpLogOnFailureText(settings.server.c_str(), socket, trace, refused).c_str());
 }
 
-// CWD to the source's folder; a refusal and a silence get their own messages.
+// CWD to the source's folder; a refusal and a server that closed the connection or went silent
+// get their own messages.
 int ChangeToFolder(LWaitInterface* wait, NetSocket* socket, const FtpSettings& settings) {
   char command[512];
   uint16_t code = 0;
   LShortString replyText;
+  FtpForgetFailure(socket);
   const int result =
       FtpClient::FormatCommand(command, sizeof command, "CWD %s\r\n", settings.folder)
           ? FtpClient::SendCommand(wait, socket, command, &replyText, &code)
           : kResultFailed;
   if (result != kResultFailed)
     return result;
-  if (code == 0 && command[0]) {
-    const std::string step =
-        std::string("changing to the folder \"") + settings.folder.c_str() + "\"";
-    ReportFormatted(wait, FtpIntake::kNoAnswerText, settings.server.c_str(), step.c_str());
+  if (FtpLastFailureUnanswered(*socket)) {
+    wait->ReportMessage(FtpUnansweredText(*socket, settings.server.c_str()).c_str());
   } else {
     ReportFormatted(wait, FtpIntake::kNoFolderText, settings.folder.c_str(), "",
                     code != 0 ? ServerSaidText(code, replyText.c_str()) : "");

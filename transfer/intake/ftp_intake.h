@@ -61,8 +61,6 @@ class FtpIntake {
       "Cannot log onto the FTP server \"%s\". The server may be having problems. Otherwise please "
       "check you have entered the server name and any required user and password correctly.";
   static constexpr char kNoFolderText[] = "Cannot find the directory \"%s\" on the FTP server.";
-  // The server, then what the intake was doing ("changing to the folder ...").
-  static constexpr char kNoAnswerText[] = "The FTP server \"%s\" did not answer while %s.";
   // The server, what failed; for the daily log only (the next pass tries again), as are the
   // texts below.
   static constexpr char kNotListedText[] =

@@ -1021,7 +1021,7 @@ TEST_F(FtpIntakeTest, EachFailureNamesItsStepAndTheServer) {
        false,
        "secret",
        "/in",
-       "The FTP server \"%s\" did not answer while changing to the folder \"/in\"."},
+       "Server \"%s\" did not answer within 1 second after CWD."},
       {"refuses TLS",
        {"220 ready", "502 no TLS here"},
        true,
@@ -1143,8 +1143,8 @@ TEST_F(FtpIntakeTest, EveryFailedCommandIsLoggedWithTheServersReply) {
   };
   const char* dropped =
       "The FTP server \"%s\" did not give Tarvel the file \"a.wav\" (\"RETR a.wav\": the "
-      "transfer ended without a final reply (the connection was closed or the server stayed "
-      "silent)); it stays on the server and is tried again at the next pass.";
+      "server closed the connection); it stays on the server and is tried again at the next "
+      "pass.";
   const Case cases[] = {
       {"list425",
        {"The FTP server \"%s\" did not list the source's folder (\"LIST\": the server answered "

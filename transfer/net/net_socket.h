@@ -10,6 +10,7 @@
 #include "core/threads/wait_interface.h"
 #include "platform/tls/tls_session.h"
 #include "transfer/net/net_address.h"
+#include "transfer/net/transfer_failure.h"
 
 // One IPv4 TCP connection of the program's network protocols, plain or upgraded to TLS at any
 // moment (StartTls), with blocking-style operations on a non-blocking descriptor: each is bounded
@@ -33,6 +34,7 @@ class NetSocket {
   std::string ftpLastCommand;
   std::string ftpFailure;
   bool ftpFailureUnanswered = false;  // that command got no reply: the connection is out of step
+  TransferFailure ftpUnanswered;      // then: closed or silent, and at which step
   uint16_t ftpRefusalCode = 0;        // that command's refusing reply, when it was one
   std::string ftpRefusalText;
   int ftpLocalError = 0;  // errno of the local file's write that failed that command, else 0

@@ -1,7 +1,13 @@
 #include "transfer/net/transfer_failure.h"
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "transfer/net/net_socket.h"
@@ -35,6 +41,13 @@ std::string ConnectReason(const TransferFailure& failure) {
   return "the connection was refused";
 }
 
+// What a server did instead of answering, without its subject: "closed the connection".
+std::string NoReplyPredicate(const TransferFailure& failure) {
+  if (failure.timedOut)
+    return "did not answer within " + Seconds(failure.limitMs);
+  return "closed the connection";
+}
+
 std::string Said(const TransferFailure& failure) {
   return ServerSaidText(failure.replyCode, failure.replyText);
 }
@@ -47,6 +60,10 @@ std::string ServerSaidText(uint16_t code, const std::string& text) {
   char number[8];
   snprintf(number, sizeof number, "%03u", unsigned(code));
   return std::string(" The server said: ") + number + " " + text;
+}
+
+std::string NoReplyClause(const TransferFailure& failure) {
+  return "the server " + NoReplyPredicate(failure);
 }
 
 std::string ConnectFailureSentence(const TransferFailure& failure) {
@@ -80,9 +97,7 @@ std::string DescribeTransferFailure(const TransferPeer& peer,
         return Subject(peer) + " sent no greeting within " + Seconds(failure.limitMs) + ".";
       return Subject(peer) + " closed the connection before its greeting.";
     case TransferFailure::kNoReply:
-      if (failure.timedOut)
-        return Subject(peer) + " did not answer within " + Seconds(failure.limitMs) + step + ".";
-      return Subject(peer) + " closed the connection" + step + ".";
+      return Subject(peer) + " " + NoReplyPredicate(failure) + step + ".";
     case TransferFailure::kEndlessReply:
       return Subject(peer) + " sent a reply that did not end" + step + ".";
     case TransferFailure::kBusy:
@@ -94,6 +109,23 @@ std::string DescribeTransferFailure(const TransferPeer& peer,
       return refusedWords + Said(failure);
   }
   return refusedWords;
+}
+
+std::string FolderFaultText(const std::string& folder, const char* path) {
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0)
+    return std::string(" (") + strerror(errno) + ")";
+  if (!S_ISDIR(info.st_mode))
+    return std::string(" (") + strerror(ENOTDIR) + ")";
+  if (access(folder.c_str(), W_OK | X_OK) != 0)
+    return std::string(" (") + strerror(errno) + ")";
+  // A disk that still has no room for the file was full.
+  struct statvfs disk {};
+  struct stat file {};
+  if (statvfs(folder.c_str(), &disk) == 0 && stat(path, &file) == 0 &&
+      uint64_t(disk.f_bavail) * disk.f_frsize < uint64_t(file.st_size))
+    return " The disk holding \"" + folder + "\" is full.";
+  return "";
 }
 
 bool TransferTimedOut(int64_t startMs, uint32_t limitMs) {

@@ -46,6 +46,10 @@ std::string DescribeTransferFailure(const TransferPeer& peer,
                                     const TransferFailure& failure,
                                     const std::string& refusedWords = "");
 
+// What became of `failure`, a kNoReply, as a clause to follow a colon in a log line: "the server
+// closed the connection", "the server did not answer within 60 seconds".
+std::string NoReplyClause(const TransferFailure& failure);
+
 // A sentence for a kNoAddress or kConnect failure, to follow a sentence of the caller's own that
 // names the server already: "The connection was refused."
 std::string ConnectFailureSentence(const TransferFailure& failure);
@@ -53,6 +57,12 @@ std::string ConnectFailureSentence(const TransferFailure& failure);
 // " The server said: 530 Login incorrect." for a failure that came with the server's reply; " The
 // server did not answer." for one that came without (`code` 0).
 std::string ServerSaidText(uint16_t code, const std::string& text);
+
+// Why a copy of the file `path` into `folder` failed, where the folder or its disk is the cause,
+// to follow the caller's sentence that names the copy: " (Not a directory)" for a folder that is
+// missing, no folder or not writable, " The disk holding "`folder`" is full." for a disk without
+// room for the file; empty when both look fit. Asked after the failed copy is gone again.
+std::string FolderFaultText(const std::string& folder, const char* path);
 
 // Whether a wait that began at `startMs` (NetNowMs) and failed used up (nearly) its whole
 // `limitMs`: a time-out, where a refused or closed connection fails at once.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/crypto/md5.h"
 #include "core/memory/memory.h"
@@ -10,6 +11,7 @@
 #include "platform/result/operation_result.h"
 #include "transfer/net/net_address.h"
 #include "transfer/net/net_socket.h"
+#include "transfer/net/transfer_failure.h"
 #include "transfer/server/server_connection.h"
 #include "transfer/server/server_reply.h"
 #include "transfer/server/server_timeouts.h"
@@ -110,6 +112,21 @@ class ServerExchange {
       progress_->ReportMessage(text);
     return failed;
   }
+  // `text`, then the cause in the words of every transfer failure.
+  std::string WithCause(const char* text, const TransferFailure& failure) {
+    return std::string(text) + ". " +
+           DescribeTransferFailure({"server", connection_->host}, failure);
+  }
+  // A step that `started` (NetNowMs) with `limitMs` failed on the connection: the server closed
+  // it, or did not answer within the limit, `step` ("during the response").
+  TransferFailure Broken(int64_t started, uint32_t limitMs, const char* step) {
+    TransferFailure failure;
+    failure.kind = TransferFailure::kNoReply;
+    failure.step = step;
+    failure.timedOut = TransferTimedOut(started, limitMs);
+    failure.limitMs = limitMs;
+    return failure;
+  }
 
   int Connect() {
     Progress(kConnectStage, 0);
@@ -120,19 +137,36 @@ class ServerExchange {
     ResolveHost(host, &addresses);
     if (progress_ && progress_->IsCancelled())
       return Fail(kResultCancelled, kStopped);
+    TransferFailure failure;
+    failure.kind = TransferFailure::kNoAddress;
     if (addresses.count == 0)
-      return Fail(kResultFailed, kCouldNotConnect);
+      return Fail(kResultFailed,
+                  (std::string(kCouldNotConnect) + " " + ConnectFailureSentence(failure)).c_str());
+    int64_t startMs = NetNowMs();
     const int result =
         socket_.Connect(progress_, connection_->host, addresses, timeouts_.connectMs);
+    if (result == kResultFailed) {
+      failure.kind = TransferFailure::kConnect;
+      failure.timedOut = TransferTimedOut(startMs, timeouts_.connectMs);
+      failure.limitMs = timeouts_.connectMs;
+      return Fail(result,
+                  (std::string(kCouldNotConnect) + " " + ConnectFailureSentence(failure)).c_str());
+    }
     if (result != kResultDone)
       return Fail(result, kCouldNotConnect);
     // Nothing goes to a server that asked for TLS until its certificate has been verified.
     if (connection_->tls) {
+      startMs = NetNowMs();
       const int started = socket_.StartTls(progress_, timeouts_.handshakeMs);
+      if (started == kResultFailed) {
+        failure.kind = TransferFailure::kTls;
+        failure.certificate = socket_.RefusedCertificate();
+        failure.timedOut = TransferTimedOut(startMs, timeouts_.handshakeMs);
+        failure.limitMs = timeouts_.handshakeMs;
+        return Fail(started, WithCause(kNotSecure, failure).c_str());
+      }
       if (started != kResultDone)
-        return Fail(started, !socket_.RefusedCertificateMessage().empty()
-                                 ? socket_.RefusedCertificateMessage().c_str()
-                                 : kNotSecure);
+        return Fail(started, kNotSecure);
     }
     return kResultDone;
   }
@@ -156,12 +190,17 @@ class ServerExchange {
                   request_->path.c_str(), parameters.IsEmpty() ? "" : "?", parameters.c_str(),
                   connection_->host, agent.c_str());
     }
+    const int64_t startMs = NetNowMs();
     const int result = socket_.SendAll(progress_, text.c_str(), text.length, timeouts_.sendMs);
     // The request carries the password or the session: its texts are wiped, not just freed.
     if (text.data)
       explicit_bzero(text.data, text.length);
     if (parameters.data)
       explicit_bzero(parameters.data, parameters.length);
+    if (result == kResultFailed)
+      return Fail(result,
+                  WithCause(kCouldNotSend, Broken(startMs, timeouts_.sendMs, "during the request"))
+                      .c_str());
     return result == kResultDone ? kResultDone : Fail(result, kCouldNotSend);
   }
 
@@ -177,12 +216,20 @@ class ServerExchange {
     char piece[ServerClient::kPieceBytes];
     while (!ServerClient::ReplyComplete(request_->replyText)) {
       size_t got = 0;
+      const int64_t startMs = NetNowMs();
       result = socket_.Receive(progress_, piece, sizeof piece, &got, timeouts_.receiveMs);
+      if (result == kResultFailed)
+        return Fail(result, WithCause(kCouldNotReceive,
+                                      Broken(startMs, timeouts_.receiveMs, "during the response"))
+                                .c_str());
       if (result != kResultDone)
         return Fail(result, kCouldNotReceive);
       // A server that never ends its reply is not followed until memory runs out.
-      if (request_->replyText.length + got > ServerClient::kMaxReplyBytes)
-        return Fail(kResultFailed, kCouldNotReceive);
+      if (request_->replyText.length + got > ServerClient::kMaxReplyBytes) {
+        TransferFailure endless;
+        endless.kind = TransferFailure::kEndlessReply;
+        return Fail(kResultFailed, WithCause(kCouldNotReceive, endless).c_str());
+      }
       const uint64_t before = request_->replyText.length;
       request_->replyText.AppendBytes(piece, got);
       if (request_->replyText.length != before + got)
@@ -205,8 +252,13 @@ class ServerExchange {
         const uint64_t left = part->byteCount - offset;
         const size_t size =
             left < ServerClient::kPieceBytes ? size_t(left) : ServerClient::kPieceBytes;
+        const int64_t startMs = NetNowMs();
         const int result =
             socket_.SendAll(progress_, part->bytes.data + offset, size, timeouts_.sendMs);
+        if (result == kResultFailed)
+          return Fail(result, WithCause(kCouldNotUpload,
+                                        Broken(startMs, timeouts_.sendMs, "during the upload"))
+                                  .c_str());
         if (result != kResultDone)
           return Fail(result, kCouldNotUpload);
         offset += size;
@@ -235,8 +287,14 @@ class ServerExchange {
       const size_t want =
           left < ServerClient::kPieceBytes ? size_t(left) : ServerClient::kPieceBytes;
       size_t got = 0;
+      const int64_t startMs = NetNowMs();
       result =
           socket_.Receive(progress_, file.buffer.data + received, want, &got, timeouts_.receiveMs);
+      if (result == kResultFailed)
+        return FailReported(
+            result,
+            WithCause(kDownloadInterrupted, Broken(startMs, timeouts_.receiveMs, "during the file"))
+                .c_str());
       if (result != kResultDone)
         return FailReported(result, kDownloadInterrupted);
       received += got;

@@ -174,8 +174,8 @@ TEST_F(ServerClientTest, AReplyInManyPiecesEndsOnlyAtItsEndTag) {
   EXPECT_TRUE(ServerClient::ReplyComplete(details.replyText));
   EXPECT_EQ(0u, std::string(details.replyText.c_str()).find("HTTP/1.0 200 OK\r\n"));
 
-  // A blank after the end tag: the reply is never complete, and the client waits for more
-  // until the time-out.
+  // A blank after the end tag: the reply is never complete, and the client reads on until the
+  // server ends the connection (or the time-out).
   ServerTimeouts timeouts;
   timeouts.receiveMs = 300;
   ScopedRestore shorter = SetServerTimeoutsForTesting(timeouts);
@@ -183,7 +183,9 @@ TEST_F(ServerClientTest, AReplyInManyPiecesEndsOnlyAtItsEndTag) {
   ServerRequest trailing;
   server_requests::ServerDetails(&trailing);
   EXPECT_EQ(kResultFailed, ServerClient::Execute(&wait_, &connection_, &trailing));
-  EXPECT_EQ("Could not receive response from server", std::string(trailing.resultText.c_str()));
+  EXPECT_EQ("Could not receive response from server. Server \"" + std::string(connection_.host) +
+                "\" closed the connection during the response.",
+            std::string(trailing.resultText.c_str()));
 }
 
 TEST_F(ServerClientTest, AServerThatNeverAnswersTimesOut) {
@@ -202,7 +204,9 @@ TEST_F(ServerClientTest, AReplyThatNeverEndsStopsAtTheBound) {
   ServerRequest request;
   server_requests::ServerDetails(&request);
   EXPECT_EQ(kResultFailed, ServerClient::Execute(&wait_, &connection_, &request));
-  EXPECT_EQ("Could not receive response from server", std::string(request.resultText.c_str()));
+  EXPECT_EQ("Could not receive response from server. Server \"" + std::string(connection_.host) +
+                "\" sent a reply that did not end.",
+            std::string(request.resultText.c_str()));
   EXPECT_LE(request.replyText.length, ServerClient::kMaxReplyBytes);
   EXPECT_GT(request.replyText.length, ServerClient::kMaxReplyBytes - ServerClient::kPieceBytes);
 }
@@ -232,13 +236,16 @@ TEST_F(ServerClientTest, DownloadsAreCheckedBeforeTheyAreKept) {
 
   struct Case {
     const char* faults;
-    const char* result;
+    std::string result;
     bool okSent;  // whether the file was asked for
     bool reported;
   };
   const Case cases[] = {
       {R"({"md5upper": true})", "Downloaded data checksum verification failed", true, true},
-      {R"({"short": 5})", "Download interrupted", true, true},
+      {R"({"short": 5})",
+       "Download interrupted. Server \"" + std::string(connection_.host) +
+           "\" closed the connection during the file.",
+       true, true},
       {R"({"bytecount": "-5"})", "Could not parse response from server", false, false},
       {R"({"bytecount": "99999999999999999999"})", "Could not parse response from server", false,
        false},
@@ -304,7 +311,7 @@ TEST_F(ServerClientTest, ConnectAndCancelFailuresSayWhatHappened) {
   EXPECT_EQ(kResultFailed, ServerClient::Execute(&wait_, &connection_, &refused));
   EXPECT_EQ(
       "Could not connect to server. Please check that Velmora server details have been correctly "
-      "configured.",
+      "configured. The connection was refused.",
       std::string(refused.resultText.c_str()));
 
   // The port of the connection serves when the host names none.
@@ -381,11 +388,11 @@ TEST_F(ServerClientTlsTest, OnlyAVerifiedServerIsSpokenTo) {
   ServerRequest refused;
   server_requests::Logon(&refused, "typist@example.com", "p&ss word");
   EXPECT_EQ(kResultFailed, ServerClient::Logon(&wait_, &connection_, &refused));
-  // A refused certificate says so, naming why, rather than a generic "not secure".
-  EXPECT_EQ(
-      "The certificate of the server \"127.0.0.1\" was refused: the certificate's issuer is not "
-      "trusted.",
-      std::string(refused.resultText.c_str()));
+  // A refused certificate says so after "not secure", naming why.
+  EXPECT_EQ("Connection is not secure. TLS refused: the certificate of server \"" +
+                std::string(connection_.host) +
+                "\" was refused: the certificate's issuer is not trusted.",
+            std::string(refused.resultText.c_str()));
   EXPECT_TRUE(server_->EventsOf("request").empty());
 
   ScopedRestore trust = TrustCaForTesting(certificates_.caFile);
@@ -407,10 +414,10 @@ TEST_F(ServerClientTlsTest, OnlyAVerifiedServerIsSpokenTo) {
   ServerRequest other;
   server_requests::ServerDetails(&other);
   EXPECT_EQ(kResultFailed, ServerClient::Execute(&wait_, &connection_, &other));
-  EXPECT_EQ(
-      "The certificate of the server \"127.0.0.1\" was refused: the certificate's issuer is not "
-      "trusted.",
-      std::string(other.resultText.c_str()));
+  EXPECT_EQ("Connection is not secure. TLS refused: the certificate of server \"" +
+                std::string(connection_.host) +
+                "\" was refused: the certificate's issuer is not trusted.",
+            std::string(other.resultText.c_str()));
   EXPECT_TRUE(server_->EventsOf("request").empty());
 }
 
@@ -424,7 +431,9 @@ TEST_F(ServerClientTlsTest, AHandshakeThatNeverEndsStopsAtItsTimeOut) {
   ServerRequest request;
   server_requests::ServerDetails(&request);
   EXPECT_EQ(kResultFailed, ServerClient::Execute(&wait_, &connection_, &request));
-  EXPECT_EQ("Connection is not secure", std::string(request.resultText.c_str()));
+  EXPECT_EQ("Connection is not secure. TLS refused: the TLS handshake with server \"" +
+                silent.HostPort() + "\" did not finish within 1 second.",
+            std::string(request.resultText.c_str()));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "transfer/ftp/ftp_settings.h"
 #include "transfer/intake/incoming_sections.h"
 #include "transfer/net/net_socket.h"
+#include "transfer/net/transfer_failure.h"
 #include "transfer/status/status_files.h"
 
 namespace {
@@ -124,13 +125,18 @@ void StatusSyncThread::CopyToFolder(LWaitInterface* wait,
     if (!PathJoin(path, statusFolder, name.c_str(), ""))
       continue;
     request.source.Copy(path);
-    if (!PathJoin(path, target.c_str(), StatusFiles::CopyName(name.c_str(), host.c_str()).c_str(),
-                  ""))
+    const std::string copy = StatusFiles::CopyName(name.c_str(), host.c_str());
+    if (!PathJoin(path, target.c_str(), copy.c_str(), ""))
       continue;
     request.destination.Copy(path);
     unlink(path);
-    if (CopyFileWithProgress(wait, request) == kResultDone)
+    const int result = CopyFileWithProgress(wait, request);
+    if (result == kResultDone)
       chmod(path, kCopyMode);
+    // The next change writes every file again; the log tells why this one is missing.
+    else if (result == kResultFailed)
+      Log::Printf(kNotCopiedLog, copy.c_str(), target.c_str(),
+                  FolderFaultText(target, request.source.c_str()).c_str());
   }
 }
 
@@ -152,6 +158,7 @@ void StatusSyncThread::CopyToFtp(LWaitInterface* wait,
     }
     return;
   }
+  FtpForgetFailure(&socket);
   if (settings.folder.IsEmpty() || FtpClient::ChangeDirectory(wait, &socket, settings.folder)) {
     const std::string host = HostName();
     for (const std::string& name : StatusFileNames(statusFolder)) {
@@ -171,6 +178,9 @@ void StatusSyncThread::CopyToFtp(LWaitInterface* wait,
             kNotStoredLog, server, copy.c_str(),
             FtpLastFailure(socket).empty() ? reply.c_str() : FtpLastFailure(socket).c_str());
     }
+  } else if (FtpLastFailureUnanswered(socket)) {
+    // A server that closed the connection or went silent refused no folder.
+    Log::Printf(kLogonFailedLog, FtpUnansweredText(socket, server).c_str());
   } else if (!wait->IsCancelled()) {
     Log::Printf(kNoFolderLog, settings.folder.c_str(), server);
   }

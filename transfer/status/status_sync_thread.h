@@ -18,7 +18,8 @@ class StatusSyncThread : public LThread {
   static constexpr int kIdleSliceMs = 30000;
   static constexpr int kQuietMs = 1000;
   static constexpr char kThreadName[] = "TVStatus";
-  // Daily log lines: why the log-on failed, as every FTP road tells it (FtpLogOnFailureText).
+  // Daily log lines: why the copies did not reach the server, as every FTP road tells it: a failed
+  // log-on (FtpLogOnFailureText), a folder change left unanswered (FtpUnansweredText).
   static constexpr char kLogonFailedLog[] = "The status files were not copied: %s";
   // The folder, the server.
   static constexpr char kNoFolderLog[] =
@@ -26,6 +27,9 @@ class StatusSyncThread : public LThread {
   // The copy's name, the server, its reply.
   static constexpr char kNotStoredLog[] =
       "The FTP server \"%s\" did not store the status file \"%s\": %s";
+  // The status file, the source's folder, the cause (FolderFaultText).
+  static constexpr char kNotCopiedLog[] =
+      "The status file \"%s\" was not copied into the folder \"%s\".%s";
 
   // The single instance, made on the first call.
   static StatusSyncThread& CreateInstance();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -146,10 +147,25 @@ TEST_F(StatusFilesTest, CopiesReachFolderAndFtpSources) {
   EXPECT_TRUE(peer.Received("QUIT"));
 }
 
+// Every daily log file in `logs`, one after another.
+std::string LoggedText(const std::string& logs) {
+  std::string logged;
+  DIR* folder = opendir(logs.c_str());
+  EXPECT_NE(folder, nullptr) << logs;
+  while (const dirent* entry = folder ? readdir(folder) : nullptr) {
+    if (entry->d_name[0] != '.')
+      logged += ReadFileText(logs + "/" + entry->d_name);
+  }
+  if (folder)
+    closedir(folder);
+  return logged;
+}
+
 // An FTP source that will not store the copies (STOR answered 550: the user may read but not
 // write), one that refuses the data connection (PASV answered 425) and one whose log-on is
 // refused: the copies are dropped, and the daily log tells which server refused which command,
-// with its whole reply, or why the log-on failed.
+// with its whole reply, or why the log-on failed; one that closes the connection at the folder
+// is told so.
 TEST_F(StatusFilesTest, CopiesAnFtpSourceRefusesAreToldInTheDailyLog) {
   const std::string ftpRoot = TempPath("ftproot");
   mkdir(ftpRoot.c_str(), 0700);
@@ -160,7 +176,7 @@ TEST_F(StatusFilesTest, CopiesAnFtpSourceRefusesAreToldInTheDailyLog) {
   Log::Get().SetFolderForTesting(logs.c_str());
   PyFtpPeerForTesting noData(TempPath("peer-pasv"), ftpRoot, "pasv425");
   ASSERT_NE(noData.Port(), 0);
-  SettingsRegistry::SetUserString("Incoming", "Count", "4");
+  SettingsRegistry::SetUserString("Incoming", "Count", "5");
   SettingsRegistry::SetUserString("Incoming0", "Type", "1");
   SettingsRegistry::SetUserString("Incoming0", "FTPServer", readOnly.HostPort().c_str());
   SettingsRegistry::SetUserString("Incoming0", "UserName", "user");
@@ -177,20 +193,19 @@ TEST_F(StatusFilesTest, CopiesAnFtpSourceRefusesAreToldInTheDailyLog) {
   SettingsRegistry::SetUserString("Incoming3", "Type", "1");
   SettingsRegistry::SetUserString("Incoming3", "FTPServer", refusedPort.c_str());
   SettingsRegistry::SetUserString("Incoming3", "UserName", "user");
+  ScriptedFtpPeerForTesting closing({"220 ready", "331 password please", "230 in"},
+                                    ScriptedFtpPeerForTesting::WhenSpent::kHangUp);
+  SettingsRegistry::SetUserString("Incoming4", "Type", "1");
+  SettingsRegistry::SetUserString("Incoming4", "FTPServer", closing.HostPort().c_str());
+  SettingsRegistry::SetUserString("Incoming4", "UserName", "user");
+  SettingsRegistry::SetUserString("Incoming4", "Dir", "up");
   WriteRecord(StoreSettings::Instance().currentFolder, "00000001", "1234", "5", "List");
 
   ASSERT_EQ(StatusSyncThread().WriteAndCopy(&wait), kResultDone);
   const std::string copy = "s0001234-" + HostName() + ".sta";
   EXPECT_TRUE(readOnly.Received("STOR " + copy));
   EXPECT_NE(access((ftpRoot + "/" + copy).c_str(), F_OK), 0);
-  std::string logged;
-  DIR* folder = opendir(logs.c_str());
-  ASSERT_NE(folder, nullptr);
-  while (const dirent* entry = readdir(folder)) {
-    if (entry->d_name[0] != '.')
-      logged += ReadFileText(logs + "/" + entry->d_name);
-  }
-  closedir(folder);
+  const std::string logged = LoggedText(logs);
   EXPECT_NE(logged.find("The FTP server \"" + readOnly.HostPort() +
                         "\" did not store the status file \"" + copy + "\": \"STOR " + copy +
                         "\": the server answered \"550 "),
@@ -213,6 +228,45 @@ TEST_F(StatusFilesTest, CopiesAnFtpSourceRefusesAreToldInTheDailyLog) {
                         refusedPort + "\": the connection was refused."),
             std::string::npos)
       << logged;
+  // A server that closes the connection at the folder is not told as refusing the folder.
+  EXPECT_NE(logged.find("The status files were not copied: Server \"" + closing.HostPort() +
+                        "\" closed the connection after CWD."),
+            std::string::npos)
+      << logged;
+  EXPECT_EQ(logged.find("was refused on the FTP server"), std::string::npos) << logged;
+}
+
+// A folder source whose folder cannot take the copies (missing, or a path through a file): the
+// copies are dropped and the daily log tells which copy did not reach which folder, and why.
+TEST_F(StatusFilesTest, CopiesAFolderSourceCannotTakeAreToldInTheDailyLog) {
+  const std::string logs = TempPath("logs");
+  mkdir(logs.c_str(), 0700);
+  Log::Get().SetFolderForTesting(logs.c_str());
+  WriteFileText(TempPath("plain"), "x");
+  const struct {
+    std::string folder;
+    const char* cause;
+  } cases[] = {
+      {TempPath("missing"), " (No such file or directory)"},
+      {TempPath("plain/send"), " (Not a directory)"},
+  };
+  SettingsRegistry::SetUserString("Incoming", "Count", "2");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string section = "Incoming" + std::to_string(i);
+    SettingsRegistry::SetUserString(section.c_str(), "Type", "0");
+    SettingsRegistry::SetUserString(section.c_str(), "Folder", cases[i].folder.c_str());
+  }
+  WriteRecord(StoreSettings::Instance().currentFolder, "00000001", "1234", "5", "List");
+
+  ASSERT_EQ(StatusSyncThread().WriteAndCopy(&wait), kResultDone);
+  const std::string copy = "s0001234-" + HostName() + ".sta";
+  const std::string logged = LoggedText(logs);
+  for (const auto& c : cases) {
+    EXPECT_NE(logged.find("The status file \"" + copy + "\" was not copied into the folder \"" +
+                          c.folder + "\"." + c.cause),
+              std::string::npos)
+        << logged;
+  }
 }
 
 // A wait on a virtual clock: changes arrive at the scripted times (ms), each setting the signal

@@ -229,6 +229,10 @@ bool LSoundPlayerTemplate<T>::FillLoop(LSoundPlayerDoneHandlerThread<T>& doneHan
       const bool growing = source->IsGrowing();
       if (growing && !IsCancelled()) {
         BoostFill(doneHandler);
+        // What the ring holds can be played while more arrives: a start that waits for data
+        // starts on it rather than wait for the source to grow.
+        if (output.HasQueuedBlock())
+          dataAvailable.Set();
         // The source waits for more data on a handle of its own, without the lock, so that a
         // chain edit never waits for it.
         LSoundSource waiting = source;

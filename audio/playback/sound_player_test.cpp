@@ -282,39 +282,45 @@ TEST_F(SoundPlayerTest, ASeekWhilePausedRefillsAndReportsWithoutStartingTheDevic
   EXPECT_EQ(LCARingBuffer::ToInt32(ToneSource::Value(22050 + 511, 0)), played[2 * 511]);
 }
 
+// Also when the first fill took all the source held so far: the device starts on it at once.
 TEST_F(SoundPlayerTest, AGrowingSourceIsPolledEvery155MsUntilMoreArrives) {
-  PollLog log;
-  auto* tone = new ToneSource(1, 3000);
-  tone->growing = true;
-  tone->log = &log;
-  LSoundSource source = LSoundSource::Adopt(tone);
-  RecordingTarget target;
-  WatchedPlayer player(&log);
-  player.target = &target;
-  ASSERT_TRUE(player.SetSource(source, 0));
-  ASSERT_TRUE(WaitUntil([&] { return log.Count("sleep:150") >= 4; }));
+  for (int64_t heldFrames : {3000, 1000}) {
+    SCOPED_TRACE(testing::Message() << heldFrames << " frames held at the start");
+    PollLog log;
+    auto* tone = new ToneSource(1, heldFrames);
+    tone->growing = true;
+    tone->log = &log;
+    LSoundSource source = LSoundSource::Adopt(tone);
+    RecordingTarget target;
+    const int64_t playedBefore = FramesPlayed();
+    WatchedPlayer player(&log);
+    player.target = &target;
+    ASSERT_TRUE(player.SetSource(source, 0));
+    EXPECT_EQ(LSoundPlayerLLCA::kRunning, player.output.flags.load()) << "the device started";
+    ASSERT_TRUE(WaitUntil([&] { return log.Count("sleep:150") >= 4; }));
 
-  {
-    std::lock_guard<std::mutex> hold(log.mutex);
-    auto first = std::find(log.entries.begin(), log.entries.end(), "sleep:150");
-    size_t at = first - log.entries.begin();
-    for (int poll = 0; poll < 3; ++poll, at += 2) {
-      ASSERT_EQ("sleep:150", log.entries[at]);
-      ASSERT_EQ("pause:5", log.entries[at + 1]);
-      EXPECT_EQ(155, log.times[at + 2] - log.times[at]);  // the next poll, on the virtual clock
+    {
+      std::lock_guard<std::mutex> hold(log.mutex);
+      auto first = std::find(log.entries.begin(), log.entries.end(), "sleep:150");
+      size_t at = first - log.entries.begin();
+      for (int poll = 0; poll < 3; ++poll, at += 2) {
+        ASSERT_EQ("sleep:150", log.entries[at]);
+        ASSERT_EQ("pause:5", log.entries[at + 1]);
+        EXPECT_EQ(155, log.times[at + 2] - log.times[at]);  // the next poll, on the virtual clock
+      }
     }
-  }
-  runloop::Main().RunUntilIdle();
-  EXPECT_EQ(LSoundPlayerLLCA::kRunning, player.output.flags.load());
-  EXPECT_TRUE(player.fillBoosted);
-  EXPECT_EQ(0, target.Stops());
+    runloop::Main().RunUntilIdle();
+    EXPECT_EQ(LSoundPlayerLLCA::kRunning, player.output.flags.load());
+    EXPECT_TRUE(player.fillBoosted);
+    EXPECT_EQ(0, target.Stops());
 
-  // More frames arrive and the file is complete: playing goes on to the new end.
-  tone->length = 6000;
-  tone->growing = false;
-  ASSERT_TRUE(PlayUntil(player, [&] { return target.Stops() > 0; }));
-  EXPECT_EQ("position:136", target.events[target.events.size() - 2]);
-  EXPECT_GE(FramesPlayed(), 6000);
+    // More frames arrive and the file is complete: playing goes on to the new end.
+    tone->length = 6000;
+    tone->growing = false;
+    ASSERT_TRUE(PlayUntil(player, [&] { return target.Stops() > 0; }));
+    EXPECT_EQ("position:136", target.events[target.events.size() - 2]);
+    EXPECT_GE(FramesPlayed() - playedBefore, 6000);
+  }
 }
 
 TEST_F(SoundPlayerTest, OnlyASourceThatCanExceedFullScalePlaysThroughTheLimiter) {
